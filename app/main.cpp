@@ -1,0 +1,36 @@
+#include "app/settings.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QIcon>
+#include <QTextCodec>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+#ifdef Q_OS_WIN
+    // Windows builds speak the Chinese ANSI code page; elsewhere file names are UTF-8 and
+    // the system codec must stay.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("GB2312"));
+#else
+    // Windows takes the icon from the executable's resources.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pagimo.png")));
+#endif
+    const QString settingsPath = QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini");
+    qDebug() << settingsPath;
+
+    QTranslator translator;
+    const QString language = readLanguage(settingsPath);
+    installCatalogue(translator, language);
+
+    setApplicationIdentity();
+    //@@UPDATER@@
+
+    MainWindow window;
+    window.setLanguage(language);
+    window.setAutoPage(readAutoPage(settingsPath));
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,61 @@
+#include "app/settings.h"
+
+#include "buildconfig.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTranslator>
+
+bool readSetting(const QString &path, const QString &key, QString &value)
+{
+    value = QString();
+    if (path.isEmpty() || key.isEmpty())
+        return false;
+    const QSettings settings(path, QSettings::IniFormat);
+    value = settings.value(QStringLiteral("config/") + key).toString();
+    return true;
+}
+
+QString readLanguage(const QString &settingsPath)
+{
+    QString code = QStringLiteral("zh");
+    if (readSetting(settingsPath, QStringLiteral("language"), code) && code == QLatin1String("en"))
+        return code;
+    return QStringLiteral("zh");
+}
+
+bool readAutoPage(const QString &settingsPath)
+{
+    QString value = QStringLiteral("true");
+    if (!readSetting(settingsPath, QStringLiteral("autopage"), value))
+        return true;
+    value = value.toLower();
+    return value != QLatin1String("false") && value != QLatin1String("0");
+}
+
+bool installCatalogue(QTranslator &translator, const QString &language, const QString &directory)
+{
+    if (language != QLatin1String("en"))
+        return false;
+    translator.load(QStringLiteral("pagimo_en.qm"), directory);
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("pagimo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QCoreApplication::setOrganizationName(QStringLiteral("pagimo"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(PAGIMO_ORGANIZATION_DOMAIN));
+}
+
+QString feedUrlFor(const QString &language)
+{
+    const QString override = qEnvironmentVariable("PAGIMO_FEED_URL");
+    if (!override.isEmpty())
+        return override;
+    const QString host = language == QLatin1String("zh") ? QStringLiteral(PAGIMO_FEED_HOST_ZH)
+                                                         : QStringLiteral(PAGIMO_FEED_HOST_EN);
+    return QStringLiteral("https://") + host + QStringLiteral("/updates/Appcast.xml");
+}

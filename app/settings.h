@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QTranslator;
+
+// Start-up settings: user.ini beside the executable, read once, never written.
+
+// Reads "config/<key>" from the INI file at path into value (empty when absent).
+// Returns false, with value empty, when path or key is empty; a missing file is not an error.
+bool readSetting(const QString &path, const QString &key, QString &value);
+
+// The language code start-up settles on: "en" only for an exact "en", else "zh".
+QString readLanguage(const QString &settingsPath);
+
+// Whether automatic cut placement stays on: only "false" and "0" (any case) turn it off.
+bool readAutoPage(const QString &settingsPath);
+
+// Loads the English catalogue into translator and installs it when language is "en".
+// Returns whether a catalogue was installed. The translator is installed even if the
+// catalogue could not be loaded; the interface then stays in its source texts.
+bool installCatalogue(QTranslator &translator, const QString &language,
+                      const QString &directory = QStringLiteral(":/i18n"));
+
+// Application name, version, organisation name and domain.
+void setApplicationIdentity();
+
+// The update feed for a language; PAGIMO_FEED_URL in the environment overrides it.
+QString feedUrlFor(const QString &language);

@@ -1,0 +1,294 @@
+#include "mainwindow/mainwindow.h"
+
+#include "document/previewitem.h"
+#include "views/leftview.h"
+#include "views/mainview.h"
+#include "widgets/helpdialog.h"
+#include "widgets/popup.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGraphicsScene>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+QGraphicsScene *makeScene()
+{
+    auto *scene = new QGraphicsScene;
+    scene->setBackgroundBrush(QColor(150, 150, 150));
+    return scene;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr)
+{
+    createActions();
+    createMenus();
+
+    mainView = new MainView;
+    leftView = new LeftView;
+    mainScene = makeScene();
+    mainView->setScene(mainScene);
+    singleScene = makeScene();
+    twoColScene = makeScene();
+    currentLeftScene = singleScene;
+    leftView->setScene(currentLeftScene);
+
+    setWindowTitle(tr("Pagimo"));
+
+    splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(leftView);
+    splitter->addWidget(mainView);
+    splitter->setSizes({ 40000, 60000 });
+    setCentralWidget(splitter);
+
+    createToolBars();
+    statusBar()->showMessage(tr("就绪"));
+
+    resize(1024, 768);
+
+    const QSize mainSize = mainView->viewport()->size();
+    mainScene->setSceneRect(0, 0, mainSize.width(), mainSize.height());
+    const QSize leftSize = leftView->viewport()->size();
+    singleScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
+    twoColScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
+
+    setUnifiedTitleAndToolBarOnMac(true);
+    setAcceptDrops(true);
+
+    popUp = new PopUp(this);
+    autoPage = true;
+}
+
+MainWindow::~MainWindow()
+{
+    // The views go with the splitter; the scenes, and with them every item, go here.
+    delete mainScene;
+    delete singleScene;
+    delete twoColScene;
+}
+
+void MainWindow::createActions()
+{
+    helpAct = new QAction(QIcon(QStringLiteral(":/icons/help.png")), tr("指南"), this);
+    helpAct->setShortcut(QKeySequence(tr("Ctrl+H")));
+    helpAct->setStatusTip(tr("打开软件使用指南"));
+    connect(helpAct, &QAction::triggered, this, &MainWindow::onHelpClicked);
+
+    extandAct = new QAction(QIcon(QStringLiteral(":/icons/extand.png")), tr("减少边距"), this);
+    extandAct->setStatusTip(tr("放大图片减少打印边距"));
+    extandAct->setEnabled(false);
+    connect(extandAct, &QAction::triggered, this, &MainWindow::onExtandClicked);
+
+    shrinkAct = new QAction(QIcon(QStringLiteral(":/icons/shrink.png")), tr("增加边距"), this);
+    shrinkAct->setStatusTip(tr("缩小图片增加打印边距"));
+    shrinkAct->setEnabled(false);
+    connect(shrinkAct, &QAction::triggered, this, &MainWindow::onShrinkClicked);
+
+    zoominAct = new QAction(QIcon(QStringLiteral(":/icons/zoomin.png")), tr("放大"), this);
+    zoominAct->setStatusTip(tr("放大画布显示更多细节"));
+    zoominAct->setEnabled(false);
+    connect(zoominAct, &QAction::triggered, this, &MainWindow::onZoominClicked);
+
+    zoomoutAct = new QAction(QIcon(QStringLiteral(":/icons/zoomout.png")), tr("缩小"), this);
+    zoomoutAct->setStatusTip(tr("缩小画布显示更多图片"));
+    zoomoutAct->setEnabled(false);
+    connect(zoomoutAct, &QAction::triggered, this, &MainWindow::onZoomoutClicked);
+
+    openAct = new QAction(QIcon(QStringLiteral(":/icons/open.png")), tr("打开文件"), this);
+    openAct->setShortcut(QKeySequence(tr("Ctrl+O")));
+    openAct->setStatusTip(tr("打开需要操作的图片"));
+    connect(openAct, &QAction::triggered, this, &MainWindow::onOpenClicked);
+
+    saveAct = new QAction(QIcon(QStringLiteral(":/icons/save.png")), tr("保存文件"), this);
+    saveAct->setShortcut(QKeySequence(tr("Ctrl+S")));
+    saveAct->setStatusTip(tr("把多页图片存入到一个PDF文件"));
+    saveAct->setEnabled(false);
+    connect(saveAct, &QAction::triggered, this, &MainWindow::onSaveClicked);
+
+    printAct = new QAction(QIcon(QStringLiteral(":/icons/print.png")), tr("打印"), this);
+    printAct->setShortcut(QKeySequence(tr("Ctrl+P")));
+    printAct->setStatusTip(tr("输出结果到打印机"));
+    printAct->setEnabled(false);
+    connect(printAct, &QAction::triggered, this, &MainWindow::onPrintClicked);
+
+    exitAct = new QAction(tr("退出"), this);
+    exitAct->setShortcut(QKeySequence(tr("Ctrl+X")));
+    exitAct->setStatusTip(tr("关闭窗口退出应用程序"));
+    connect(exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
+
+    twoColsAct = new QAction(QIcon(QStringLiteral(":/icons/twocols.png")), tr("双排"), this);
+    twoColsAct->setStatusTip(tr("页面单/双排输出切换"));
+    twoColsAct->setEnabled(false);
+    connect(twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = menuBar()->addMenu(tr("文件"));
+    fileMenu->addAction(openAct);
+    fileMenu->addAction(saveAct);
+    fileMenu->addAction(printAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAct);
+
+    editMenu = menuBar()->addMenu(tr("编辑"));
+    editMenu->addAction(twoColsAct);
+    editMenu->addSeparator();
+    editMenu->addAction(extandAct);
+    editMenu->addAction(shrinkAct);
+    editMenu->addSeparator();
+    editMenu->addAction(zoominAct);
+    editMenu->addAction(zoomoutAct);
+
+    helpMenu = menuBar()->addMenu(tr("帮助"));
+    helpMenu->addAction(helpAct);
+}
+
+void MainWindow::createToolBars()
+{
+    mainToolBar = addToolBar(tr("main"));
+    mainToolBar->addAction(openAct);
+    mainToolBar->addAction(saveAct);
+    mainToolBar->addAction(printAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(twoColsAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(extandAct);
+    mainToolBar->addAction(shrinkAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(zoominAct);
+    mainToolBar->addAction(zoomoutAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(helpAct);
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    popUp->setPopupText(text);
+    popUp->show();
+}
+
+void MainWindow::onOpenClicked()
+{
+    qDebug() << "onOpen";
+    const QString path = QFileDialog::getOpenFileName(this, tr("open an image file"),
+                                                      QStringLiteral("."),
+                                                      QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
+    if (!path.isEmpty())
+        loadFile(path);
+}
+
+void MainWindow::onResizeClicked()
+{
+    qDebug() << "onResize";
+}
+
+void MainWindow::onHelpClicked()
+{
+    HelpDialog dialog;
+    dialog.setLanguage(language);
+    const int x = this->x() + (width() - dialog.width()) / 2;
+    const int y = this->y() + (height() - dialog.height()) / 2;
+    dialog.move(x, y);
+    dialog.exec();
+}
+
+void MainWindow::onExtandClicked()
+{
+    const QList<QGraphicsItem *> items = currentLeftScene->items();
+    for (QGraphicsItem *item : items)
+        static_cast<PreviewItem *>(item)->decreaseMargins();
+}
+
+void MainWindow::onShrinkClicked()
+{
+    const QList<QGraphicsItem *> items = currentLeftScene->items();
+    for (QGraphicsItem *item : items)
+        static_cast<PreviewItem *>(item)->increaseMargins();
+}
+
+void MainWindow::onZoominClicked()
+{
+    const double r = mainView->widthRatio();
+    if (0.9 > r) {
+        mainView->setWidthRatio(r + 0.05);
+        mainView->fitToWidth(mainView->viewport()->width());
+    }
+}
+
+void MainWindow::onZoomoutClicked()
+{
+    const double r = mainView->widthRatio();
+    if (r > 0.45) {
+        mainView->setWidthRatio(r - 0.05);
+        mainView->fitToWidth(mainView->viewport()->width());
+    }
+}
+
+void MainWindow::onExitClicked()
+{
+    close();
+}
+
+void MainWindow::onAutoCutClicked()
+{
+    autoCutAll();
+}
+
+void MainWindow::onTwoColsClicked()
+{
+    qDebug() << "TwoCols";
+    currentLeftScene = currentLeftScene == singleScene ? twoColScene : singleScene;
+    leftView->setScene(currentLeftScene);
+    leftView->viewport()->update();
+}
+
+void MainWindow::refitViews()
+{
+    mainView->fitToWidth(mainView->viewport()->width());
+    leftView->fitToWidth(leftView->viewport()->width());
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    qDebug() << "resizeEvent";
+    refitViews();
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    const QString text = urls.first().toString();
+    qDebug() << text;
+#ifdef Q_OS_WIN
+    if (!text.startsWith(QLatin1String("file:///")))
+        return;
+    const QString path = text.mid(8);
+#else
+    // A file URL that names a host is a network share, not a local file.
+    if (!urls.first().isLocalFile() || !urls.first().host().isEmpty())
+        return;
+    const QString path = urls.first().toLocalFile();
+#endif
+    qDebug() << path;
+    loadFile(path);
+}

@@ -1,0 +1,122 @@
+// Printing and PDF export of the sheets of the current layout.
+
+#include "mainwindow/mainwindow.h"
+
+#include "document/previewitem.h"
+#include "widgets/popup.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
+namespace {
+
+// Puts from in the place of to in one step, replacing an existing file.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING);
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+} // namespace
+
+void MainWindow::printPages(QPainter *painter, QPrinter *printer)
+{
+    const QRect viewport = painter->viewport();
+    auto *sheet = dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
+    for (; sheet; sheet = sheet->next()) {
+        const QRectF bounds = sheet->boundingRect();
+        const double s = qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
+        painter->scale(s, s);
+        const int n = sheet->index() + 1;
+        const int from = printer->fromPage();
+        const int to = printer->toPage();
+        const bool allPages = from + to == 0;
+        if ((from <= n && n <= to) || allPages) {
+            sheet->render(painter);
+            if (sheet->next() && (n < to || allPages))
+                printer->newPage();
+        }
+        painter->scale(1 / s, 1 / s);
+    }
+}
+
+void MainWindow::onPrintClicked()
+{
+    qDebug() << "onPrint";
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("打印"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    qDebug().nospace() << "fromPage:" << printer.fromPage() << ",toPage:" << printer.toPage()
+                       << ",numCopies:" << printer.copyCount();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        showNotice(tr("无法连接打印机"));
+        return;
+    }
+    printPages(&painter, &printer);
+    painter.end();
+}
+
+bool MainWindow::exportPdf(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        return false;
+    // The pages go to a file beside the target first, so that a failed export neither
+    // leaves a partial file nor destroys an existing one.
+    QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return false;
+    part.close();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part.fileName());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    printPages(&painter, &printer);
+    if (!painter.end() || QFileInfo(part.fileName()).size() <= 0)
+        return false;
+
+    if (!replaceFile(part.fileName(), target.absoluteFilePath()))
+        return false;
+    part.setAutoRemove(false);
+    return true;
+}
+
+void MainWindow::onSaveClicked()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(),
+                                                          QStringLiteral("*.pdf"));
+    qDebug() << "filename:" << fileName;
+    if (fileName.isEmpty())
+        return;
+    if (exportPdf(fileName))
+        showNotice(tr("分页图片已输出至文件") + fileName);
+    else
+        showNotice(tr("无法写入PDF文件：") + fileName);
+}

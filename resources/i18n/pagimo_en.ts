@@ -1,0 +1,239 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Pagimo</source>
+        <translation>Pagimo</translation>
+    </message>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>指南</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Ctrl+H</source>
+        <translation>Ctrl+H</translation>
+    </message>
+    <message>
+        <source>打开软件使用指南</source>
+        <translation>Open About window</translation>
+    </message>
+    <message>
+        <source>减少边距</source>
+        <translation>Decrease margins</translation>
+    </message>
+    <message>
+        <source>放大图片减少打印边距</source>
+        <translation>Enlarge image to decrease print margins</translation>
+    </message>
+    <message>
+        <source>增加边距</source>
+        <translation>Increase margins</translation>
+    </message>
+    <message>
+        <source>缩小图片增加打印边距</source>
+        <translation>Reduce image size to increase print margins</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>放大画布显示更多细节</source>
+        <translation>Zoom in the canvas to show more details</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>缩小画布显示更多图片</source>
+        <translation>Zoom out the canvas to show more images</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>打开需要操作的图片</source>
+        <translation>Open an image file</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>把多页图片存入到一个PDF文件</source>
+        <translation>Save paginated images to a PDF file</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>输出结果到打印机</source>
+        <translation>Print paginated images</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>关闭窗口退出应用程序</source>
+        <translation>Exit the application</translation>
+    </message>
+    <message>
+        <source>双排</source>
+        <translation>Switch layout</translation>
+    </message>
+    <message>
+        <source>页面单/双排输出切换</source>
+        <translation>Switch layout between single page and double columns</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>main</source>
+        <translation>main</translation>
+    </message>
+    <message>
+        <source>open an image file</source>
+        <translation>open an image file</translation>
+    </message>
+    <message>
+        <source>不支持的图片格式或文件已损坏</source>
+        <translation>Unsupported image format or corrupted file</translation>
+    </message>
+    <message>
+        <source>导出到PDF</source>
+        <translation>Save as PDF</translation>
+    </message>
+    <message>
+        <source>分页图片已输出至文件</source>
+        <translation>Save to PDF file succeeded</translation>
+    </message>
+    <message>
+        <source>无法写入PDF文件：</source>
+        <translation>Could not write the PDF file: </translation>
+    </message>
+    <message>
+        <source>无法连接打印机</source>
+        <translation>Could not start printing</translation>
+    </message>
+</context>
+<context>
+    <name>HelpDialog</name>
+    <message>
+        <source>使用指南</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>使用指南：
+1.打开长图片文件或拖动长图片文件到软件的主窗口。
+2.软件会自动按照A4纸的比例切分长图片。
+3.通过鼠标对两页之间的切分线进行微调。
+4.调整页边距至满意大小。
+5.打印或输出为PDF文件。
+
+交流反馈：
+网站：https://pagimo.example
+邮箱：support@pagimo.example
+用户交流群：扫描右侧二维码加入</source>
+        <translation>Pagimo 2.1 - long images into printable pages
+
+Web site:
+https://pagimo.example
+
+Service e-mail:
+support@pagimo.example
+
+Chat group:
+https://community.pagimo.example</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>FvUpdateWindow</name>
+    <message>
+        <source>软件更新</source>
+        <translation>Software updates</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;软件的新版本 %1 已发布!&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;A new version of the software %1 has been released! &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1的最新版本%2现在可以更新了！您电脑上目前的版本是%3，您愿意下载最新的版本进行更新吗？&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of %1%2 is now available for updating! The current version on your computer is %3, would you like to download the latest version to update it? &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>最新版本说明:</source>
+        <translation>Version Description:</translation>
+    </message>
+    <message>
+        <source>跳过这个版本</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message>
+        <source>下次启动提醒我</source>
+        <translation>Remind next time</translation>
+    </message>
+    <message>
+        <source>马上下载更新</source>
+        <translation>Download now</translation>
+    </message>
+</context>
+<context>
+    <name>FvUpdateConfirmDialog</name>
+    <message>
+        <source>下载程序</source>
+        <translation>Download program</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;最新版本的程序的下载地址在:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of the program is available for download at :&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;先下载这个最新版本, 关闭 &amp;quot;%1&amp;quot;, 安装下载的最新版 , 然后重新打开 &amp;quot;%1&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Download this latest version, close &amp;quot;%1&amp;quot;, install the downloaded latest version , then restart &amp;quot;%1&amp;quot;. &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;点击 &amp;quot;OK&amp;quot;, 打开浏览器下载最新版本的程序&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click &amp;quot;OK&amp;quot;, open your browser and download the latest version of the program&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,53 @@
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+namespace TestSupport {
+
+QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &darkRows)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (const auto &rows : darkRows)
+        painter.fillRect(QRect(0, rows.first, width, rows.second - rows.first), QColor(30, 30, 30));
+    return image;
+}
+
+QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight)
+{
+    QImage image(width, blockHeight * colours.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int i = 0; i < colours.size(); ++i)
+        painter.fillRect(QRect(0, i * blockHeight, width, blockHeight), colours.at(i));
+    return image;
+}
+
+QString savePicture(const QImage &image, const QString &dir, const QString &name)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!image.save(path))
+        qWarning("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+void closeNextModal(bool accept)
+{
+    QTimer::singleShot(0, [accept]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            closeNextModal(accept);
+            return;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            accept ? dialog->accept() : dialog->reject();
+        else
+            modal->close();
+    });
+}
+
+} // namespace TestSupport

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Fixtures shared by the tests: pictures with known content, made in code.
+namespace TestSupport {
+
+// A white picture with dark "text lines": rows in [start, end) of each pair are black.
+QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &darkRows);
+
+// A picture whose rows are painted in blocks of the given colours, each block blockHeight high.
+QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight);
+
+// Saves image to dir/name and returns the path; fails the test on error.
+QString savePicture(const QImage &image, const QString &dir, const QString &name);
+
+// Closes the active modal dialog (message box, file dialog) as soon as one shows.
+void closeNextModal(bool accept = false);
+
+} // namespace TestSupport

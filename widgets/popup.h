@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+class QTimer;
+
+// The transient notice: a dark rounded box centred over its parent that fades in, stays three
+// seconds and fades out. It never takes the keyboard focus.
+class PopUp : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(float popupOpacity READ getPopupOpacity WRITE setPopupOpacity)
+
+public:
+    explicit PopUp(QWidget *parent);
+
+    void setPopupOpacity(float opacity);
+    float getPopupOpacity() const { return popupOpacity; }
+
+public slots:
+    void setPopupText(const QString &text);
+    void show();
+
+private slots:
+    void hideAnimation();
+    void hide();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel textLabel;
+    QGridLayout layout;
+    QPropertyAnimation animation;
+    float popupOpacity = 0.0f;
+    QTimer *timer;
+};
