@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds Pagimo on Debian 12, installing the packages it is missing first.
+#   ./build.sh run    build and start Pagimo
+#   ./build.sh test   build and run the whole test suite (headless)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
+          libqt5svg5-dev libpoppler-qt5-dev fonts-noto-cjk fonts-liberation)
+case "$mode" in
+    run) ;;
+    test) packages+=(qpdf) ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel
+
+if [ "$mode" = run ]; then
+    exec build/pagimo
+fi
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,301 @@
+#include "document/pageitem.h"
+#include "document/previewitem.h"
+#include "mainwindow/mainwindow.h"
+#include "testsupport.h"
+#include "views/mainview.h"
+#include "widgets/popup.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QList<PageItem *> bands(QGraphicsScene *scene)
+{
+    QList<PageItem *> list;
+    auto *page = dynamic_cast<PageItem *>(scene->itemAt(QPointF(10, 10), QTransform()));
+    for (; page; page = page->next())
+        list << page;
+    return list;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    chunk += type + data;
+    const quint32 crc = crc32(type + data);
+    QByteArray tail;
+    QDataStream(&tail, QIODevice::WriteOnly) << crc;
+    return chunk + tail;
+}
+
+// A valid PNG header announcing a picture far too large to hold in memory.
+QByteArray hugePng()
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", QByteArray());
+}
+
+// A PDF of pageCount A4 pages, each filled with its own colour.
+void writePdf(const QString &path, const QList<QColor> &colours)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    for (int i = 0; i < colours.size(); ++i) {
+        if (i)
+            writer.newPage();
+        painter.fillRect(painter.viewport(), colours.at(i));
+    }
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+}
+
+} // namespace
+
+class tst_Loading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void geometry_data();
+    void geometry();
+    void failureKeepsDocument_data();
+    void failureKeepsDocument();
+    void pdf_data();
+    void pdf();
+    void otherFormats_data();
+    void otherFormats();
+    void layoutSurvivesLoad();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_Loading::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+void tst_Loading::geometry_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("bandHeight");
+    QTest::addColumn<int>("pageCount");
+
+    QTest::newRow("700x3000") << QSize(700, 3000) << 1000 << 3;
+    QTest::newRow("700x2999") << QSize(700, 2999) << 1000 << 3;
+    QTest::newRow("700x3001") << QSize(700, 3001) << 1000 << 4;
+    QTest::newRow("750x2000") << QSize(750, 2000) << 1071 << 2;
+    QTest::newRow("11x11") << QSize(11, 11) << 15 << 1;
+    QTest::newRow("1242x60000") << QSize(1242, 60000) << 1774 << 34;
+}
+
+void tst_Loading::geometry()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, bandHeight);
+    QFETCH(int, pageCount);
+
+    MainWindow window;
+    window.setAutoPage(false);
+    const QString path = TestSupport::savePicture(
+            TestSupport::stripWithDarkRows(size.width(), size.height(), {}), dir.path(), "geometry.png");
+    QVERIFY(window.loadFile(path));
+
+    const QList<PageItem *> list = bands(window.mainScene);
+    QCOMPARE(list.size(), pageCount);
+    QCOMPARE(window.mainScene->items().size(), pageCount);
+    for (int i = 0; i < list.size(); ++i) {
+        PageItem *band = list.at(i);
+        QCOMPARE(band->pageNumber(), i);
+        QCOMPARE(band->sourceRect(), QRectF(0, i * bandHeight, size.width(), bandHeight));
+        QCOMPARE(band->pos(), QPointF(0, i * (bandHeight + 12)));
+        QCOMPARE(band->boundingRect(), QRectF(0, 0, size.width(), bandHeight + 12));
+        QCOMPARE(band->prev(), i ? list.at(i - 1) : nullptr);
+        QCOMPARE(band->getPixmap().cacheKey(), window.longImage.cacheKey()); // shared, not copied
+    }
+    // Every row of the picture belongs to a band.
+    QVERIFY(list.last()->sourceRect().bottom() >= size.height());
+    QVERIFY(list.last()->sourceRect().top() < size.height());
+    QCOMPARE(window.mainScene->sceneRect(), QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
+    QCOMPARE(window.singleScene->items().size(), pageCount);
+    QCOMPARE(window.twoColScene->items().size(), (pageCount + 3) / 4);
+    QCOMPARE(PageItem::pageRatio, 0.70707071);
+    for (QAction *action : { window.saveAct, window.printAct, window.extandAct, window.shrinkAct,
+                             window.zoominAct, window.zoomoutAct, window.twoColsAct })
+        QVERIFY(action->isEnabled());
+}
+
+void tst_Loading::failureKeepsDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // null: do not create
+
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        TestSupport::stripWithDarkRows(400, 900, { { 10, 40 } }).save(&buffer, "PNG");
+    }
+    QTest::newRow("missing file") << "missing.png" << QByteArray();
+    QTest::newRow("folder") << "folder.png" << QByteArray();
+    QTest::newRow("empty file") << "empty.png" << QByteArray("");
+    QTest::newRow("truncated png") << "truncated.png" << png.left(png.size() / 2);
+    QTest::newRow("text renamed") << "notes.png" << QByteArray("just some notes\n");
+    QTest::newRow("corrupt pdf") << "broken.pdf" << QByteArray("%PDF-1.4\nnot really a pdf\n");
+    QTest::newRow("too large") << "huge.png" << hugePng();
+    QTest::newRow("10 wide") << "narrow.png" << QByteArray("narrow");
+    QTest::newRow("10 high") << "flat.png" << QByteArray("flat");
+    QTest::newRow("pdf without pages") << "nopages.pdf"
+                                       << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                                     "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+                                                     "trailer<</Root 1 0 R>>\n%%EOF\n");
+    QTest::newRow("encrypted pdf") << "locked.pdf" << QByteArray("locked");
+}
+
+void tst_Loading::failureKeepsDocument()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString path = dir.filePath(name);
+    if (name == "folder.png") {
+        QDir(dir.path()).mkpath(name);
+    } else if (content == "narrow") {
+        TestSupport::stripWithDarkRows(10, 5000, {}).save(path);
+    } else if (content == "flat") {
+        TestSupport::stripWithDarkRows(5000, 10, {}).save(path);
+    } else if (content == "locked") {
+        const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+        if (qpdf.isEmpty())
+            QSKIP("qpdf is not installed; it makes the encrypted fixture");
+        const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+        writePdf(plain, { Qt::red });
+        QCOMPARE(QProcess::execute(qpdf, { "--encrypt", "user", "owner", "256", "--", plain, path }), 0);
+    } else if (!content.isNull()) {
+        writeFile(path, content);
+    }
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.loadFile(TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 2500, {}),
+                                                     dir.path(), "good.png")));
+    window.twoColsAct->trigger();
+    window.popUp->QWidget::hide();
+    const QRectF mainRect = window.mainScene->sceneRect();
+    const QRectF singleRect = window.singleScene->sceneRect();
+    const QList<QGraphicsItem *> items = window.mainScene->items();
+    const QList<QGraphicsItem *> sheets = window.twoColScene->items();
+
+    QVERIFY(!window.loadFile(path));
+
+    QCOMPARE(window.mainScene->sceneRect(), mainRect);
+    QCOMPARE(window.singleScene->sceneRect(), singleRect);
+    QCOMPARE(window.mainScene->items(), items);
+    QCOMPARE(window.twoColScene->items(), sheets);
+    QCOMPARE(window.currentLeftScene, window.twoColScene);
+    QVERIFY(window.saveAct->isEnabled());
+    QVERIFY(window.popUp->isVisible());
+    QCOMPARE(window.popUp->findChild<QLabel *>()->text(), QStringLiteral("不支持的图片格式或文件已损坏"));
+}
+
+void tst_Loading::pdf_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pdf") << "three.pdf";
+    QTest::newRow("upper case") << "SCAN.PDF";
+    QTest::newRow("no extension") << "scan";
+}
+
+void tst_Loading::pdf()
+{
+    QFETCH(QString, name);
+    const QString path = dir.filePath(name);
+    writePdf(path, { QColor(0, 0, 255), Qt::red, Qt::green });
+
+    MainWindow window;
+    window.setAutoPage(false);
+    QVERIFY(window.loadFile(path));
+    QCOMPARE(window.longImage.size(), QSize(595, 842));
+    const QImage image = window.longImage.toImage();
+    QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
+    QCOMPARE(bands(window.mainScene).size(), 1);
+}
+
+void tst_Loading::otherFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("bmp") << "long.bmp" << QByteArray("BMP");
+    QTest::newRow("gif") << "long.gif" << QByteArray("GIF");
+    QTest::newRow("jpeg named png") << "photo.png" << QByteArray("JPEG");
+    QTest::newRow("png in x.pdf folder") << "x.pdf/long.png" << QByteArray("PNG");
+}
+
+void tst_Loading::otherFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (format == "GIF") {
+        // Qt writes no GIF: a 300 x 1000 screen holding one 1 x 1 frame.
+        writeFile(path, QByteArray::fromHex("4749463839612c01e803800000ffffff00000021f90401000000002c"
+                                            "00000000010001000002024401003b"));
+    } else {
+        QVERIFY(TestSupport::stripWithDarkRows(300, 1000, {}).save(path, format.constData()));
+    }
+    MainWindow window;
+    QVERIFY(window.loadFile(path));
+    QCOMPARE(window.longImage.size(), QSize(300, 1000));
+}
+
+void tst_Loading::layoutSurvivesLoad()
+{
+    MainWindow window;
+    const QString path = TestSupport::savePicture(TestSupport::stripWithDarkRows(400, 2000, {}),
+                                                  dir.path(), "layout.png");
+    QVERIFY(window.loadFile(path));
+    window.twoColsAct->trigger();
+    window.mainView->setWidthRatio(0.5);
+    QVERIFY(window.loadFile(path));
+    QCOMPARE(window.currentLeftScene, window.twoColScene);
+    QCOMPARE(window.mainView->widthRatio(), 0.5);
+}
+
+QTEST_MAIN(tst_Loading)
+#include "tst_loading.moc"
