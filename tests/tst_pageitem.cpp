@@ -1,0 +1,214 @@
+#include "document/pageitem.h"
+#include "mainwindow/mainwindow.h"
+#include "testsupport.h"
+#include "views/mainview.h"
+
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Drags cut lines through real mouse events on a shown main view. The view is unscaled, so a
+// scene unit is a viewport pixel. Three bands of 1000 rows, handles 12 high.
+class tst_PageItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void hoverArmsOnlyTheHandle();
+    void pressWithoutCursorStartsNothing();
+    void release_data();
+    void release();
+    void movesOutsideWindowKeepIndicator();
+    void indicatorAboveHandleShowsNextHandle();
+    void lastHandleChangesNothing();
+    void pageRatioOnlyFalls();
+
+private:
+    QPoint at(PageItem *band, double y) const;
+    void hover(PageItem *band, double y);
+    void press(PageItem *band, double y);
+    void moveTo(PageItem *band, double y);
+    void release(PageItem *band, double y);
+
+    QTemporaryDir dir;
+    QString path;
+    MainWindow *window = nullptr;
+    QList<PageItem *> bands;
+};
+
+void tst_PageItem::initTestCase()
+{
+    path = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 3000, {}), dir.path(), "p.png");
+}
+
+void tst_PageItem::init()
+{
+    window = new MainWindow;
+    window->setAutoPage(false);
+    window->resize(1024, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->loadFile(path));
+    // Fixed scroll bars: no later viewport resize refits the view.
+    window->mainView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window->mainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QCoreApplication::processEvents();
+    window->mainView->setTransform(QTransform());
+    bands.clear();
+    auto *band = dynamic_cast<PageItem *>(window->mainScene->itemAt(QPointF(10, 10), QTransform()));
+    for (; band; band = band->next())
+        bands << band;
+    QCOMPARE(bands.size(), 3);
+}
+
+void tst_PageItem::cleanup()
+{
+    delete window;
+}
+
+QPoint tst_PageItem::at(PageItem *band, double y) const
+{
+    window->mainView->centerOn(band->mapToScene(QPointF(350, qBound(0.0, y, 2000.0))));
+    return window->mainView->mapFromScene(band->mapToScene(QPointF(350, y)));
+}
+
+void tst_PageItem::hover(PageItem *band, double y)
+{
+    QTest::mouseMove(window->mainView->viewport(), at(band, y));
+}
+
+void tst_PageItem::press(PageItem *band, double y)
+{
+    QTest::mousePress(window->mainView->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
+}
+
+void tst_PageItem::moveTo(PageItem *band, double y)
+{
+    QMouseEvent move(QEvent::MouseMove, at(band, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->mainView->viewport(), &move);
+}
+
+void tst_PageItem::release(PageItem *band, double y)
+{
+    QTest::mouseRelease(window->mainView->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
+}
+
+void tst_PageItem::hoverArmsOnlyTheHandle()
+{
+    hover(bands[0], 500);
+    QVERIFY(!bands[0]->hasCursor());
+    hover(bands[0], 1006);
+    QVERIFY(bands[0]->hasCursor());
+    QCOMPARE(bands[0]->cursor().shape(), Qt::SplitVCursor);
+    // Into the band below: the band above disarms.
+    hover(bands[1], 300);
+    QVERIFY(!bands[0]->hasCursor());
+    QVERIFY(!bands[1]->hasCursor());
+    press(bands[0], 990);
+    QVERIFY(!bands[0]->isDragging());
+}
+
+void tst_PageItem::pressWithoutCursorStartsNothing()
+{
+    press(bands[0], 500);
+    QVERIFY(!bands[0]->isDragging());
+    release(bands[0], 1100);
+    QCOMPARE(bands[0]->sourceRect().height(), 1000.0);
+}
+
+void tst_PageItem::release_data()
+{
+    QTest::addColumn<double>("releaseY");
+    QTest::addColumn<double>("delta");
+    // Press at 1006 (6 below the top of the handle); the window is 800..1200 of the two bands.
+    QTest::newRow("inside") << 1100.0 << 94.0;
+    QTest::newRow("up inside") << 900.0 << -106.0;
+    QTest::newRow("far below clamps to 60 %") << 1900.0 << 194.0;
+    QTest::newRow("far above clamps to 40 %") << 100.0 << -206.0;
+}
+
+void tst_PageItem::release()
+{
+    QFETCH(double, releaseY);
+    QFETCH(double, delta);
+    hover(bands[0], 1006);
+    press(bands[0], 1006);
+    QVERIFY(bands[0]->isDragging());
+    moveTo(bands[0], 1050);
+    release(bands[0], releaseY);
+
+    QVERIFY(!bands[0]->isDragging());
+    QVERIFY(!bands[1]->isDragging());
+    QCOMPARE(bands[0]->sourceRect(), QRectF(0, 0, 700, 1000 + delta));
+    QCOMPARE(bands[0]->cutRect(), QRectF(0, 1000 + delta, 700, 12));
+    QCOMPARE(bands[1]->sourceRect(), QRectF(0, 1000 + delta, 700, 1000 - delta));
+    QCOMPARE(bands[1]->pos(), QPointF(0, 1012 + delta));
+    QCOMPARE(bands[1]->boundingRect(), QRectF(0, 0, 700, 1012 - delta));
+    // The bottom of the band below and everything after it stay.
+    QCOMPARE(bands[2]->pos(), QPointF(0, 2024));
+    QCOMPARE(bands[2]->sourceRect(), QRectF(0, 2000, 700, 1000));
+    QCOMPARE(window->mainScene->itemAt(QPointF(10, 1012 + delta + 5), QTransform()),
+             static_cast<QGraphicsItem *>(bands[1]));
+}
+
+void tst_PageItem::movesOutsideWindowKeepIndicator()
+{
+    hover(bands[0], 1006);
+    press(bands[0], 1006);
+    moveTo(bands[0], 1100);
+    QCOMPARE(bands[0]->dragRect(), QRectF(0, 1094, 700, 12));
+    QVERIFY(bands[1]->isDragging());
+    QCOMPARE(bands[1]->dragRect(), QRectF(0, 1100 - 1012 - 6, 700, 12));
+    moveTo(bands[0], 1500); // 75 %: ignored
+    QCOMPARE(bands[0]->dragRect(), QRectF(0, 1094, 700, 12));
+    moveTo(bands[0], 700); // 35 %: ignored
+    QCOMPARE(bands[0]->dragRect(), QRectF(0, 1094, 700, 12));
+    release(bands[0], 1100);
+}
+
+void tst_PageItem::indicatorAboveHandleShowsNextHandle()
+{
+    hover(bands[0], 1006);
+    press(bands[0], 1006);
+    moveTo(bands[0], 950);
+    QCOMPARE(bands[0]->dragRect(), QRectF(0, 944, 700, 12));
+    QVERIFY(bands[1]->isDragging());
+    QCOMPARE(bands[1]->dragRect(), bands[1]->cutRect());
+    release(bands[0], 950);
+    QVERIFY(!bands[0]->isDragging());
+    QVERIFY(!bands[1]->isDragging());
+}
+
+void tst_PageItem::lastHandleChangesNothing()
+{
+    const QRectF source = bands[2]->sourceRect();
+    hover(bands[2], 1006);
+    QVERIFY(bands[2]->hasCursor());
+    press(bands[2], 1006);
+    QVERIFY(bands[2]->isDragging());
+    moveTo(bands[2], 1100);
+    release(bands[2], 1100);
+    QVERIFY(!bands[2]->isDragging());
+    QCOMPARE(bands[2]->sourceRect(), source);
+    QCOMPARE(bands[1]->sourceRect(), QRectF(0, 1000, 700, 1000));
+}
+
+void tst_PageItem::pageRatioOnlyFalls()
+{
+    QCOMPARE(PageItem::pageRatio, 0.70707071);
+    bands[0]->moveCut(100);
+    QCOMPARE(PageItem::pageRatio, 700.0 / 1100);
+    bands[0]->moveCut(-100);
+    QCOMPARE(PageItem::pageRatio, 700.0 / 1100);
+    bands[1]->moveCut(-200); // band 2 grows to 1200
+    QCOMPARE(PageItem::pageRatio, 700.0 / 1200);
+    QVERIFY(window->loadFile(path));
+    QCOMPARE(PageItem::pageRatio, 0.70707071);
+}
+
+QTEST_MAIN(tst_PageItem)
+#include "tst_pageitem.moc"
