@@ -23,3 +23,17 @@ QString savePicture(const QImage &image, const QString &dir, const QString &name
 void closeNextModal(bool accept = false);
 
 } // namespace TestSupport
+
+class QGraphicsScene;
+class PageItem;
+class PreviewItem;
+
+namespace TestSupport {
+
+// The bands of a main scene from top to bottom.
+QList<PageItem *> bandsOf(QGraphicsScene *scene);
+
+// The sheets of a left scene in order.
+QList<PreviewItem *> sheetsOf(QGraphicsScene *scene);
+
+} // namespace TestSupport

@@ -9,19 +9,10 @@
 
 namespace {
 
-QList<PageItem *> bands(QGraphicsScene *scene)
-{
-    QList<PageItem *> list;
-    auto *page = dynamic_cast<PageItem *>(scene->itemAt(QPointF(10, 10), QTransform()));
-    for (; page; page = page->next())
-        list << page;
-    return list;
-}
-
 QList<double> cuts(QGraphicsScene *scene)
 {
     QList<double> list;
-    for (PageItem *band : bands(scene))
+    for (PageItem *band : TestSupport::bandsOf(scene))
         list << band->sourceRect().bottom();
     return list;
 }
@@ -110,7 +101,7 @@ void tst_AutoCut::placement()
                                                   dir.path(), "placement.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
-    const QList<PageItem *> list = bands(window.mainScene);
+    const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
     QCOMPARE(list.size(), 3);
     QCOMPARE(list[0]->getAutoCutOffset(), -100.0);
     QCOMPARE(list[0]->sourceRect(), QRectF(0, 0, 700, 900));
@@ -147,7 +138,7 @@ void tst_AutoCut::unplacedOffsetScansAgain()
                                                   "inplace.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
-    PageItem *first = bands(window.mainScene).first();
+    PageItem *first = TestSupport::bandsOf(window.mainScene).first();
     QCOMPARE(first->getAutoCutOffset(), 0.0);
     first->moveCut(-40);
     window.autoCutAll();

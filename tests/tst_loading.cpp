@@ -20,15 +20,6 @@
 
 namespace {
 
-QList<PageItem *> bands(QGraphicsScene *scene)
-{
-    QList<PageItem *> list;
-    auto *page = dynamic_cast<PageItem *>(scene->itemAt(QPointF(10, 10), QTransform()));
-    for (; page; page = page->next())
-        list << page;
-    return list;
-}
-
 quint32 crc32(const QByteArray &data)
 {
     quint32 crc = 0xffffffffu;
@@ -136,7 +127,7 @@ void tst_Loading::geometry()
             TestSupport::stripWithDarkRows(size.width(), size.height(), {}), dir.path(), "geometry.png");
     QVERIFY(window.loadFile(path));
 
-    const QList<PageItem *> list = bands(window.mainScene);
+    const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
     QCOMPARE(list.size(), pageCount);
     QCOMPARE(window.mainScene->items().size(), pageCount);
     for (int i = 0; i < list.size(); ++i) {
@@ -253,7 +244,7 @@ void tst_Loading::pdf()
     QCOMPARE(window.longImage.size(), QSize(595, 842));
     const QImage image = window.longImage.toImage();
     QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
-    QCOMPARE(bands(window.mainScene).size(), 1);
+    QCOMPARE(TestSupport::bandsOf(window.mainScene).size(), 1);
 }
 
 void tst_Loading::otherFormats_data()

@@ -58,10 +58,7 @@ void tst_PageItem::init()
     window->mainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QCoreApplication::processEvents();
     window->mainView->setTransform(QTransform());
-    bands.clear();
-    auto *band = dynamic_cast<PageItem *>(window->mainScene->itemAt(QPointF(10, 10), QTransform()));
-    for (; band; band = band->next())
-        bands << band;
+    bands = TestSupport::bandsOf(window->mainScene);
     QCOMPARE(bands.size(), 3);
 }
 
