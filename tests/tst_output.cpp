@@ -1,0 +1,300 @@
+#include "document/pageitem.h"
+#include "document/previewitem.h"
+#include "mainwindow/mainwindow.h"
+#include "testsupport.h"
+#include "widgets/popup.h"
+
+#include <poppler-qt5.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using TestSupport::bandsOf;
+using TestSupport::sheetsOf;
+
+namespace {
+
+const QList<QColor> colours { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, QColor(255, 128, 0) };
+
+QImage renderSheet(PreviewItem *sheet)
+{
+    const QRectF bounds = sheet->boundingRect();
+    QImage image(bounds.size().toSize() + QSize(1, 1), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    sheet->render(&painter);
+    return image;
+}
+
+struct PdfPages
+{
+    int count = 0;
+    QList<QSizeF> sizes;
+    QList<QImage> images; // at 36 dpi
+};
+
+PdfPages readPdf(const QString &path)
+{
+    PdfPages pages;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document)
+        return pages;
+    pages.count = document->numPages();
+    for (int i = 0; i < pages.count; ++i) {
+        std::unique_ptr<Poppler::Page> page(document->page(i));
+        pages.sizes << page->pageSizeF();
+        pages.images << page->renderToImage(36, 36);
+    }
+    return pages;
+}
+
+// The colour at a point given in parts of the page's width and height.
+QColor at(const QImage &image, double x, double y)
+{
+    return image.pixelColor(int(x * image.width()), int(y * image.height()));
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+class tst_Output : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void singleSheetIsFitted();
+    void fourPageSheet();
+    void lastFourPageSheetWithOneBand();
+    void columnsCentredAfterCutMove();
+    void sheetNumber();
+    void exportPages_data();
+    void exportPages();
+    void printRange();
+    void saveThroughDialog();
+    void saveFailure();
+
+private:
+    QString save(const QString &fileName);
+
+    QTemporaryDir dir;
+    QString path;
+    MainWindow *window = nullptr;
+};
+
+void tst_Output::initTestCase()
+{
+    path = TestSupport::savePicture(TestSupport::colourBlocks(700, colours, 1000), dir.path(), "seven.png");
+}
+
+void tst_Output::init()
+{
+    window = new MainWindow;
+    window->setAutoPage(false);
+    QVERIFY(window->loadFile(path));
+}
+
+void tst_Output::cleanup()
+{
+    delete window;
+    PreviewItem::showPageNumbers = false;
+}
+
+void tst_Output::singleSheetIsFitted()
+{
+    // Sheet 910 x 1303.6, content (105, 151.8, 700, 1000); the band is drawn 707.07 x 1010.1,
+    // centred: about 1 % larger than the content area.
+    const QImage image = renderSheet(sheetsOf(window->singleScene).at(1));
+    QCOMPARE(image.pixelColor(455, 650), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(100, 650), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(103, 650), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(806, 650), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(810, 650), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(455, 145), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(455, 148), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(455, 1155), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(455, 1159), QColor(Qt::white));
+}
+
+void tst_Output::fourPageSheet()
+{
+    // s = 0.5, pad = 0: the four bands fill the content area in two columns.
+    const QImage image = renderSheet(sheetsOf(window->twoColScene).first());
+    QCOMPARE(image.pixelColor(106, 153), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(453, 649), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(106, 653), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(457, 153), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(803, 1150), QColor(Qt::yellow));
+    QCOMPARE(image.pixelColor(103, 650), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(807, 650), QColor(Qt::white));
+    QCOMPARE(PreviewItem::maxColumnHeight, 2000.0);
+}
+
+void tst_Output::lastFourPageSheetWithOneBand()
+{
+    // Rendered first: its single band sets the tallest column to 1000, s would be 1.0 and
+    // falls back to 0.5. The other three places stay white.
+    QVERIFY(window->loadFile(TestSupport::savePicture(TestSupport::colourBlocks(700, colours.mid(0, 5), 1000),
+                                                      dir.path(), "five.png")));
+    const QImage image = renderSheet(sheetsOf(window->twoColScene).at(1));
+    QCOMPARE(PreviewItem::maxColumnHeight, 1000.0);
+    QCOMPARE(image.pixelColor(200, 400), colours.at(4));
+    QCOMPARE(image.pixelColor(200, 900), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(600, 400), QColor(Qt::white));
+}
+
+void tst_Output::columnsCentredAfterCutMove()
+{
+    bandsOf(window->mainScene).at(1)->moveCut(300); // columns of 2300 and 1700
+    PreviewItem::resetMaxColumnHeight();
+    const QImage image = renderSheet(sheetsOf(window->twoColScene).first());
+    QCOMPARE(PreviewItem::maxColumnHeight, 2300.0);
+    // s = 1000 / 2300, colW = 304.3, pad = 22.8: columns start at 127.8 and 477.8.
+    QCOMPARE(image.pixelColor(125, 300), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(131, 300), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(429, 300), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(434, 300), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(481, 200), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(475, 200), QColor(Qt::white));
+    // The taller column fills C; band 2 now reaches 300 rows into the blue block.
+    QCOMPARE(image.pixelColor(300, 1000), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(300, 1148), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(650, 1000), QColor(Qt::white)); // the shorter one ends earlier
+}
+
+void tst_Output::sheetNumber()
+{
+    PreviewItem *sheet = sheetsOf(window->singleScene).first();
+    auto inBox = [](const QImage &image, const QRect &box) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    return true;
+        return false;
+    };
+    // The box is a fifth of the sheet wide and a fifteenth high, in the bottom-right corner.
+    const QRect box(728, 1243, 182, 60);
+    QVERIFY(!inBox(renderSheet(sheet), box.adjusted(0, 4, 0, 0)));
+    PreviewItem::showPageNumbers = true;
+    const QImage image = renderSheet(sheet);
+    QVERIFY(inBox(image, box.adjusted(0, 4, 0, 0)));
+    QVERIFY(!inBox(image, QRect(0, 1243 + 4, 182, 56))); // nothing in the bottom-left corner
+}
+
+void tst_Output::exportPages_data()
+{
+    QTest::addColumn<bool>("fourPages");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("single") << false << 7;
+    QTest::newRow("four-page") << true << 2;
+}
+
+void tst_Output::exportPages()
+{
+    QFETCH(bool, fourPages);
+    QFETCH(int, pages);
+    if (fourPages)
+        window->twoColsAct->trigger();
+    const QString file = dir.filePath(QStringLiteral("export.pdf"));
+    QVERIFY(window->exportPdf(file));
+
+    const PdfPages pdf = readPdf(file);
+    QCOMPARE(pdf.count, pages);
+    for (const QSizeF &size : pdf.sizes) {
+        QCOMPARE(qRound(size.width()), 595);
+        QCOMPARE(qRound(size.height()), 842);
+    }
+    for (int i = 0; i < pages; ++i) {
+        const QImage &page = pdf.images.at(i);
+        if (fourPages) {
+            // Sheet 2 holds bands 5 to 7: bands 5 and 6 on the left, 7 at the top right.
+            QVERIFY(near(at(page, 0.3, 0.25), colours.at(4 * i)));
+            if (i == 1) {
+                QVERIFY(near(at(page, 0.3, 0.6), colours.at(5)));
+                QVERIFY(near(at(page, 0.7, 0.25), colours.at(6)));
+                QVERIFY(near(at(page, 0.7, 0.6), Qt::white));
+            }
+        } else {
+            QVERIFY2(near(at(page, 0.45, 0.4), colours.at(i)), qPrintable(QString::number(i)));
+        }
+    }
+}
+
+void tst_Output::printRange()
+{
+    const QString file = dir.filePath(QStringLiteral("range.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(file);
+    printer.setFromTo(2, 3);
+    {
+        QPainter painter(&printer);
+        window->printPages(&painter, &printer);
+    }
+    const PdfPages pdf = readPdf(file);
+    QCOMPARE(pdf.count, 2);
+    QVERIFY(near(at(pdf.images.at(0), 0.45, 0.4), colours.at(1)));
+    QVERIFY(near(at(pdf.images.at(1), 0.45, 0.4), colours.at(2)));
+}
+
+// Runs the save command, answering its file dialog with fileName; returns the notice text.
+QString tst_Output::save(const QString &fileName)
+{
+    window->show();
+    window->popUp->QWidget::hide();
+    bool answered = false;
+    QTimer::singleShot(0, [&]() {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answered = true;
+        dialog->selectFile(fileName);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window->saveAct->trigger();
+    if (!answered || !window->popUp->isVisible())
+        return QString();
+    return window->popUp->findChild<QLabel *>()->text();
+}
+
+void tst_Output::saveThroughDialog()
+{
+    const QString file = dir.filePath(QStringLiteral("saved.pdf"));
+    QCOMPARE(save(file), QStringLiteral("分页图片已输出至文件") + file);
+    QCOMPARE(readPdf(file).count, 7);
+    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+}
+
+void tst_Output::saveFailure()
+{
+    const QString file = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    QCOMPARE(save(file), QStringLiteral("无法写入PDF文件：") + file);
+    QVERIFY(!QFileInfo::exists(file));
+
+    // The file dialog never returns a folder; the export path refuses one all the same.
+    const QString folder = dir.filePath(QStringLiteral("afolder"));
+    QDir().mkpath(folder);
+    QVERIFY(!window->exportPdf(folder));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+}
+
+QTEST_MAIN(tst_Output)
+#include "tst_output.moc"
