@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
+#include <QCoreApplication>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -84,27 +84,37 @@ bool MainWindow::exportPdf(const QString &fileName)
     if (target.isDir())
         return false;
     // The pages go to a file beside the target first, so that a failed export neither
-    // leaves a partial file nor destroys an existing one.
-    QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
-    if (!part.open())
-        return false;
-    part.close();
+    // leaves a partial file nor destroys an existing one. The printer creates it, so it gets
+    // the user's usual permissions.
+    QString part;
+    for (int attempt = 0; part.isEmpty() || QFileInfo::exists(part); ++attempt) {
+        part = target.absoluteFilePath()
+                + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(attempt);
+    }
+    struct RemovePart
+    {
+        QString name;
+        ~RemovePart()
+        {
+            if (!name.isEmpty())
+                QFile::remove(name);
+        }
+    } cleanup { part };
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part.fileName());
+    printer.setOutputFileName(part);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     printPages(&painter, &printer);
-    if (!painter.end() || QFileInfo(part.fileName()).size() <= 0)
+    if (!painter.end() || QFileInfo(part).size() <= 0)
         return false;
-
-    if (!replaceFile(part.fileName(), target.absoluteFilePath()))
+    if (!replaceFile(part, target.absoluteFilePath()))
         return false;
-    part.setAutoRemove(false);
+    cleanup.name.clear();
     return true;
 }
 
