@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
     // Windows takes the icon from the executable's resources.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pagimo.png")));
 #endif
-    const QString settingsPath = QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini");
+    const QString settingsPath =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini");
     qDebug() << settingsPath;
 
     QTranslator translator;

@@ -22,9 +22,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "makepicture: the picture must be at least 100 x 100\n");
         return 2;
     }
-    const QStringList words = QStringLiteral(
-            "长图 分页 打印 聊天 记录 截图 文字 收据 漫画 页面 切分 自动 边距 导出 文件 消息 "
-            "今天 明天 我们 你好 好的 谢谢 page print receipt chat screenshot export margin")
+    const QStringList words = QStringLiteral("长图 分页 打印 聊天 记录 截图 文字 收据 漫画 页面 "
+                                             "切分 自动 边距 导出 文件 消息 "
+                                             "今天 明天 我们 你好 好的 谢谢 page print receipt "
+                                             "chat screenshot export margin")
                                       .split(QLatin1Char(' '));
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0xed, 0xed, 0xed));

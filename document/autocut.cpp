@@ -26,8 +26,8 @@ void PageItem::autoCut()
         const double window = 0.3 * s.height();
         // The strip is centred on the cut line; rows below the picture do not exist and are
         // not scanned.
-        const QRect scan = QRectF(s.x(), s.y() + s.height() - window / 2, s.width(), window)
-                                   .toAlignedRect()
+        const QRect scan =
+                QRectF(s.x(), s.y() + s.height() - window / 2, s.width(), window).toAlignedRect()
                 & pixmap.rect();
         const unsigned int row = scan.isEmpty() ? 0 : findCutRow(pixmap.copy(scan).toImage());
         autoCutOffset = row - window / 2;
@@ -39,7 +39,8 @@ void PageItem::autoCut()
 // The row with the most pixels whose red exceeds 191; ties go to the upper row.
 unsigned int PageItem::findCutRow(const QImage &image)
 {
-    const QImage strip = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+    const QImage strip =
+            image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
             ? image
             : image.convertToFormat(QImage::Format_ARGB32);
     int best = 0;

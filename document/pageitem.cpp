@@ -125,7 +125,8 @@ void PageItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     if (y > m_cutRect.y()) {
         qDebug() << y << cutBottom;
         m_next->setDragging(true);
-        m_next->setDragRect(QRectF(0, y - cutBottom - pressOffset, m_cutRect.width(), m_cutRect.height()));
+        m_next->setDragRect(
+                QRectF(0, y - cutBottom - pressOffset, m_cutRect.width(), m_cutRect.height()));
     } else {
         m_next->setDragging(true);
         m_next->setDragRect(m_next->cutRect());
@@ -176,7 +177,8 @@ void PageItem::moveCut(double delta)
         if (source.width() / source.height() < pageRatio)
             pageRatio = source.width() / source.height();
         m_next->m_pageRect = QRectF(0, 0, source.width(), source.height());
-        m_next->m_cutRect = QRectF(0, source.height(), m_next->m_cutRect.width(), m_next->m_cutRect.height());
+        m_next->m_cutRect =
+                QRectF(0, source.height(), m_next->m_cutRect.width(), m_next->m_cutRect.height());
         m_next->m_dragRect = m_next->m_cutRect;
         m_next->dragging = false;
         m_next->setPos(m_next->x(), m_next->y() + delta);

@@ -94,7 +94,8 @@ void PreviewItem::applyMargins()
     const double mh = marginsScale * band.height() / 100;
     const double mw = marginsScale * band.width() / 100;
     m_margins = QMarginsF(mw, mh, mw, mh);
-    m_rect = QRectF(outer.x() + mw, outer.y() + mh, outer.width() - 2 * mw, outer.height() - 2 * mh);
+    m_rect =
+            QRectF(outer.x() + mw, outer.y() + mh, outer.width() - 2 * mw, outer.height() - 2 * mh);
     update();
 }
 

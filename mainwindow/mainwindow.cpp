@@ -49,7 +49,7 @@ MainWindow::MainWindow()
     splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(leftView);
     splitter->addWidget(mainView);
-    splitter->setSizes({ 40000, 60000 });
+    splitter->setSizes({40000, 60000});
     setCentralWidget(splitter);
 
     createToolBars();
@@ -182,9 +182,9 @@ void MainWindow::showNotice(const QString &text)
 void MainWindow::onOpenClicked()
 {
     qDebug() << "onOpen";
-    const QString path = QFileDialog::getOpenFileName(this, tr("open an image file"),
-                                                      QStringLiteral("."),
-                                                      QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
+    const QString path =
+            QFileDialog::getOpenFileName(this, tr("open an image file"), QStringLiteral("."),
+                                         QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
     if (!path.isEmpty())
         loadFile(path);
 }

@@ -41,10 +41,12 @@ bool replaceFile(const QString &from, const QString &to)
 void MainWindow::printPages(QPainter *painter, QPrinter *printer)
 {
     const QRect viewport = painter->viewport();
-    auto *sheet = dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
+    auto *sheet =
+            dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
     for (; sheet; sheet = sheet->next()) {
         const QRectF bounds = sheet->boundingRect();
-        const double s = qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
+        const double s =
+                qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
         painter->scale(s, s);
         const int n = sheet->index() + 1;
         const int from = printer->fromPage();
@@ -99,7 +101,7 @@ bool MainWindow::exportPdf(const QString &fileName)
             if (!name.isEmpty())
                 QFile::remove(name);
         }
-    } cleanup { part };
+    } cleanup{part};
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -120,8 +122,8 @@ bool MainWindow::exportPdf(const QString &fileName)
 
 void MainWindow::onSaveClicked()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(),
-                                                          QStringLiteral("*.pdf"));
+    const QString fileName =
+            QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(), QStringLiteral("*.pdf"));
     qDebug() << "filename:" << fileName;
     if (fileName.isEmpty())
         return;

@@ -93,6 +93,7 @@ void PreviewItem::stampPageNumber(QPainter *painter, const QRectF &sheet)
     }
     const int a = int(sheet.width() / 15);
     const int b = int(sheet.width() / 5);
-    const QRectF target(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b, a);
+    const QRectF target(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b,
+                        a);
     painter->drawImage(target, stamp, QRectF(0, 0, 180, 60));
 }

@@ -60,7 +60,7 @@ void tst_AutoCut::findCutRow_data()
     QTest::newRow("all white") << white << 0u;
     QTest::newRow("all dark") << dark << 0u;
     QTest::newRow("text with gaps: uppermost best")
-            << TestSupport::stripWithDarkRows(50, 20, { { 0, 4 }, { 6, 12 }, { 13, 20 } }) << 4u;
+            << TestSupport::stripWithDarkRows(50, 20, {{0, 4}, {6, 12}, {13, 20}}) << 4u;
 
     QImage counts(10, 4, QImage::Format_RGB32);
     counts.fill(Qt::black);
@@ -97,8 +97,8 @@ void tst_AutoCut::placement()
     // Cut 1 at row 1000 scans rows 850..1149: light rows 900 and 1100 tie, the upper wins.
     // Cut 2 at row 1900 after that (band 1 is 1100 high): a window of 330 scans 1735..2064;
     // row 2050 is fully light, row 1950 only half.
-    const QString path = TestSupport::savePicture(darkWithLightRows(3000, { 900, 1100, 2050 }, { 1950 }),
-                                                  dir.path(), "placement.png");
+    const QString path = TestSupport::savePicture(
+            darkWithLightRows(3000, {900, 1100, 2050}, {1950}), dir.path(), "placement.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
     const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
@@ -114,8 +114,8 @@ void tst_AutoCut::placement()
 
 void tst_AutoCut::alternatesBetweenRuns()
 {
-    const QString path = TestSupport::savePicture(darkWithLightRows(4000, { 900, 1100, 2050, 2900 }, { 1950 }),
-                                                  dir.path(), "alternate.png");
+    const QString path = TestSupport::savePicture(
+            darkWithLightRows(4000, {900, 1100, 2050, 2900}, {1950}), dir.path(), "alternate.png");
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(window.loadFile(path));
@@ -134,7 +134,7 @@ void tst_AutoCut::unplacedOffsetScansAgain()
 {
     // The lightest row of the strip is the cut itself: the offset is 0 and stays "unplaced",
     // so the next run places again instead of undoing.
-    const QString path = TestSupport::savePicture(darkWithLightRows(2500, { 1000 }, {}), dir.path(),
+    const QString path = TestSupport::savePicture(darkWithLightRows(2500, {1000}, {}), dir.path(),
                                                   "inplace.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
@@ -148,11 +148,12 @@ void tst_AutoCut::unplacedOffsetScansAgain()
 
 void tst_AutoCut::switchedOff()
 {
-    const QString path = TestSupport::savePicture(darkWithLightRows(3000, { 900 }, {}), dir.path(), "off.png");
+    const QString path =
+            TestSupport::savePicture(darkWithLightRows(3000, {900}, {}), dir.path(), "off.png");
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(window.loadFile(path));
-    QCOMPARE(cuts(window.mainScene), (QList<double> { 1000, 2000, 3000 }));
+    QCOMPARE(cuts(window.mainScene), (QList<double>{1000, 2000, 3000}));
 }
 
 QTEST_MAIN(tst_AutoCut)

@@ -34,7 +34,8 @@ void tst_HelpDialog::picture()
     HelpDialog dialog;
     if (!code.isNull())
         dialog.setLanguage(code);
-    const QPixmap picture = dialog.findChild<QLabel *>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue);
+    const QPixmap picture =
+            dialog.findChild<QLabel *>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue);
     QTEST(picture.size(), "size");
 }
 
@@ -52,7 +53,8 @@ void tst_HelpDialog::form()
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     dialog.show();
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK")),
+                      Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 }
@@ -64,12 +66,15 @@ void tst_HelpDialog::english()
     QCoreApplication::installTranslator(&translator);
     HelpDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
-    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->text(), QStringLiteral("Exit"));
-    const QString text = dialog.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->text(),
+             QStringLiteral("Exit"));
+    const QString text =
+            dialog.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
     QVERIFY(text.startsWith(QStringLiteral("Pagimo 2.1")));
     QVERIFY(!text.contains(QStringLiteral("1.")));
     // The picture follows the language code, not the catalogue.
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).size(), QSize(226, 290));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).size(),
+             QSize(226, 290));
     QCoreApplication::removeTranslator(&translator);
 }
 

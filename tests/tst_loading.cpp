@@ -48,9 +48,11 @@ QByteArray hugePng()
 {
     QByteArray header;
     QDataStream out(&header, QIODevice::WriteOnly);
-    out << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    out << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+        << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", QByteArray());
+            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001"))
+            + pngChunk("IEND", QByteArray());
 }
 
 // A PDF of pageCount A4 pages, each filled with its own colour.
@@ -124,7 +126,8 @@ void tst_Loading::geometry()
     MainWindow window;
     window.setAutoPage(false);
     const QString path = TestSupport::savePicture(
-            TestSupport::stripWithDarkRows(size.width(), size.height(), {}), dir.path(), "geometry.png");
+            TestSupport::stripWithDarkRows(size.width(), size.height(), {}), dir.path(),
+            "geometry.png");
     QVERIFY(window.loadFile(path));
 
     const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
@@ -142,12 +145,13 @@ void tst_Loading::geometry()
     // Every row of the picture belongs to a band.
     QVERIFY(list.last()->sourceRect().bottom() >= size.height());
     QVERIFY(list.last()->sourceRect().top() < size.height());
-    QCOMPARE(window.mainScene->sceneRect(), QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
+    QCOMPARE(window.mainScene->sceneRect(),
+             QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
     QCOMPARE(window.singleScene->items().size(), pageCount);
     QCOMPARE(window.twoColScene->items().size(), (pageCount + 3) / 4);
     QCOMPARE(PageItem::pageRatio, 0.70707071);
-    for (QAction *action : { window.saveAct, window.printAct, window.extandAct, window.shrinkAct,
-                             window.zoominAct, window.zoomoutAct, window.twoColsAct })
+    for (QAction *action : {window.saveAct, window.printAct, window.extandAct, window.shrinkAct,
+                            window.zoominAct, window.zoomoutAct, window.twoColsAct})
         QVERIFY(action->isEnabled());
 }
 
@@ -160,7 +164,7 @@ void tst_Loading::failureKeepsDocument_data()
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        TestSupport::stripWithDarkRows(400, 900, { { 10, 40 } }).save(&buffer, "PNG");
+        TestSupport::stripWithDarkRows(400, 900, {{10, 40}}).save(&buffer, "PNG");
     }
     QTest::newRow("missing file") << "missing.png" << QByteArray();
     QTest::newRow("folder") << "folder.png" << QByteArray();
@@ -171,10 +175,11 @@ void tst_Loading::failureKeepsDocument_data()
     QTest::newRow("too large") << "huge.png" << hugePng();
     QTest::newRow("10 wide") << "narrow.png" << QByteArray("narrow");
     QTest::newRow("10 high") << "flat.png" << QByteArray("flat");
-    QTest::newRow("pdf without pages") << "nopages.pdf"
-                                       << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                                     "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
-                                                     "trailer<</Root 1 0 R>>\n%%EOF\n");
+    QTest::newRow("pdf without pages")
+            << "nopages.pdf"
+            << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                          "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+                          "trailer<</Root 1 0 R>>\n%%EOF\n");
     QTest::newRow("encrypted pdf") << "locked.pdf" << QByteArray("locked");
 }
 
@@ -194,8 +199,9 @@ void tst_Loading::failureKeepsDocument()
         if (qpdf.isEmpty())
             QSKIP("qpdf is not installed; it makes the encrypted fixture");
         const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
-        writePdf(plain, { Qt::red });
-        QCOMPARE(QProcess::execute(qpdf, { "--encrypt", "user", "owner", "256", "--", plain, path }), 0);
+        writePdf(plain, {Qt::red});
+        QCOMPARE(QProcess::execute(qpdf, {"--encrypt", "user", "owner", "256", "--", plain, path}),
+                 0);
     } else if (!content.isNull()) {
         writeFile(path, content);
     }
@@ -221,7 +227,8 @@ void tst_Loading::failureKeepsDocument()
     QCOMPARE(window.currentLeftScene, window.twoColScene);
     QVERIFY(window.saveAct->isEnabled());
     QVERIFY(window.popUp->isVisible());
-    QCOMPARE(window.popUp->findChild<QLabel *>()->text(), QStringLiteral("不支持的图片格式或文件已损坏"));
+    QCOMPARE(window.popUp->findChild<QLabel *>()->text(),
+             QStringLiteral("不支持的图片格式或文件已损坏"));
 }
 
 void tst_Loading::pdf_data()
@@ -236,7 +243,7 @@ void tst_Loading::pdf()
 {
     QFETCH(QString, name);
     const QString path = dir.filePath(name);
-    writePdf(path, { QColor(0, 0, 255), Qt::red, Qt::green });
+    writePdf(path, {QColor(0, 0, 255), Qt::red, Qt::green});
 
     MainWindow window;
     window.setAutoPage(false);
@@ -265,8 +272,9 @@ void tst_Loading::otherFormats()
     QDir().mkpath(QFileInfo(path).path());
     if (format == "GIF") {
         // Qt writes no GIF: a 300 x 1000 screen holding one 1 x 1 frame.
-        writeFile(path, QByteArray::fromHex("4749463839612c01e803800000ffffff00000021f90401000000002c"
-                                            "00000000010001000002024401003b"));
+        writeFile(path,
+                  QByteArray::fromHex("4749463839612c01e803800000ffffff00000021f90401000000002c"
+                                      "00000000010001000002024401003b"));
     } else {
         QVERIFY(TestSupport::stripWithDarkRows(300, 1000, {}).save(path, format.constData()));
     }

@@ -53,8 +53,10 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
-    first = TestSupport::savePicture(TestSupport::stripWithDarkRows(300, 900, {}), dir.path(), "first.png");
-    second = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 900, {}), dir.path(), "second.png");
+    first = TestSupport::savePicture(TestSupport::stripWithDarkRows(300, 900, {}), dir.path(),
+                                     "first.png");
+    second = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 900, {}), dir.path(),
+                                      "second.png");
 }
 
 void tst_MainWindow::structure_data()
@@ -66,19 +68,31 @@ void tst_MainWindow::structure_data()
     QTest::addColumn<QStringList>("toolbar");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("zh") << "zh" << QStringList { "文件", "编辑", "帮助" }
-                        << QStringList { "打开文件", "保存文件", "打印", "|", "退出" }
-                        << QStringList { "双排", "|", "减少边距", "增加边距", "|", "放大", "缩小" }
-                        << QStringList { "打开文件", "保存文件", "打印", "|", "双排", "|", "减少边距",
-                                         "增加边距", "|", "放大", "缩小", "|", "指南" }
+    QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
+                        << QStringList{"打开文件", "保存文件", "打印", "|", "退出"}
+                        << QStringList{"双排", "|", "减少边距", "增加边距", "|", "放大", "缩小"}
+                        << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
+                                       "|",        "减少边距", "增加边距", "|", "放大",
+                                       "缩小",     "|",        "指南"}
                         << "就绪";
-    QTest::newRow("en") << "en" << QStringList { "File", "Edit", "Help" }
-                        << QStringList { "Open", "Save", "Print", "|", "Exit" }
-                        << QStringList { "Switch layout", "|", "Decrease margins", "Increase margins", "|",
-                                         "Zoom in", "Zoom out" }
-                        << QStringList { "Open", "Save", "Print", "|", "Switch layout", "|",
-                                         "Decrease margins", "Increase margins", "|", "Zoom in",
-                                         "Zoom out", "|", "About" }
+    QTest::newRow("en") << "en" << QStringList{"File", "Edit", "Help"}
+                        << QStringList{"Open", "Save", "Print", "|", "Exit"}
+                        << QStringList{"Switch layout",    "|", "Decrease margins",
+                                       "Increase margins", "|", "Zoom in",
+                                       "Zoom out"}
+                        << QStringList{"Open",
+                                       "Save",
+                                       "Print",
+                                       "|",
+                                       "Switch layout",
+                                       "|",
+                                       "Decrease margins",
+                                       "Increase margins",
+                                       "|",
+                                       "Zoom in",
+                                       "Zoom out",
+                                       "|",
+                                       "About"}
                         << "Ready";
 }
 
@@ -95,7 +109,7 @@ void tst_MainWindow::structure()
         QTEST(menus, "menus");
         QTEST(entries(window.fileMenu->actions()), "file");
         QTEST(entries(window.editMenu->actions()), "edit");
-        QCOMPARE(window.helpMenu->actions(), QList<QAction *> { window.helpAct });
+        QCOMPARE(window.helpMenu->actions(), QList<QAction *>{window.helpAct});
         QTEST(entries(window.mainToolBar->actions()), "toolbar");
         QTEST(window.statusBar()->currentMessage(), "status");
         QCOMPARE(window.saveAct->statusTip(),
@@ -115,7 +129,7 @@ void tst_MainWindow::actionsBeforeLoad()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QAction *> enabled { window.openAct, window.exitAct, window.helpAct };
+    const QList<QAction *> enabled{window.openAct, window.exitAct, window.helpAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;
@@ -144,11 +158,13 @@ void tst_MainWindow::drop_data()
 
     const QString f = QUrl::fromLocalFile(first).toString();
     const QString s = QUrl::fromLocalFile(second).toString();
-    QTest::newRow("one file") << "window" << QStringList { f } << false << 300;
-    QTest::newRow("first of two") << "window" << QStringList { s, f } << false << 500;
-    QTest::newRow("on the main view") << "view" << QStringList { s } << false << 500;
-    QTest::newRow("web address") << "window" << QStringList { "https://example.com/long.png" } << false << 0;
-    QTest::newRow("network share") << "window" << QStringList { "file://server/share/long.png" } << false << 0;
+    QTest::newRow("one file") << "window" << QStringList{f} << false << 300;
+    QTest::newRow("first of two") << "window" << QStringList{s, f} << false << 500;
+    QTest::newRow("on the main view") << "view" << QStringList{s} << false << 500;
+    QTest::newRow("web address") << "window" << QStringList{"https://example.com/long.png"} << false
+                                 << 0;
+    QTest::newRow("network share")
+            << "window" << QStringList{"file://server/share/long.png"} << false << 0;
     QTest::newRow("no url") << "window" << QStringList() << true << 0;
 }
 
@@ -171,7 +187,8 @@ void tst_MainWindow::drop()
     if (hasText)
         data.setText(QStringLiteral("just text"));
 
-    QWidget *receiver = target == "view" ? window.mainView->viewport() : static_cast<QWidget *>(&window);
+    QWidget *receiver =
+            target == "view" ? window.mainView->viewport() : static_cast<QWidget *>(&window);
     const QPoint pos = receiver->rect().center();
     QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(receiver, &enter);

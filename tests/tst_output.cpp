@@ -24,7 +24,8 @@ using TestSupport::sheetsOf;
 
 namespace {
 
-const QList<QColor> colours { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, QColor(255, 128, 0) };
+const QList<QColor> colours{Qt::red,  Qt::green,   Qt::blue,           Qt::yellow,
+                            Qt::cyan, Qt::magenta, QColor(255, 128, 0)};
 
 QImage renderSheet(PreviewItem *sheet)
 {
@@ -66,7 +67,8 @@ QColor at(const QImage &image, double x, double y)
 
 bool near(const QColor &a, const QColor &b)
 {
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40
+            && qAbs(a.blue() - b.blue()) < 40;
 }
 
 } // namespace
@@ -100,7 +102,8 @@ private:
 
 void tst_Output::initTestCase()
 {
-    path = TestSupport::savePicture(TestSupport::colourBlocks(700, colours, 1000), dir.path(), "seven.png");
+    path = TestSupport::savePicture(TestSupport::colourBlocks(700, colours, 1000), dir.path(),
+                                    "seven.png");
 }
 
 void tst_Output::init()
@@ -150,8 +153,8 @@ void tst_Output::lastFourPageSheetWithOneBand()
 {
     // Rendered first: its single band sets the tallest column to 1000, s would be 1.0 and
     // falls back to 0.5. The other three places stay white.
-    QVERIFY(window->loadFile(TestSupport::savePicture(TestSupport::colourBlocks(700, colours.mid(0, 5), 1000),
-                                                      dir.path(), "five.png")));
+    QVERIFY(window->loadFile(TestSupport::savePicture(
+            TestSupport::colourBlocks(700, colours.mid(0, 5), 1000), dir.path(), "five.png")));
     const QImage image = renderSheet(sheetsOf(window->twoColScene).at(1));
     QCOMPARE(PreviewItem::maxColumnHeight, 1000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
@@ -279,7 +282,7 @@ void tst_Output::saveThroughDialog()
     const QString file = dir.filePath(QStringLiteral("saved.pdf"));
     QCOMPARE(save(file), QStringLiteral("分页图片已输出至文件") + file);
     QCOMPARE(readPdf(file).count, 7);
-    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 void tst_Output::saveFailure()
@@ -293,7 +296,7 @@ void tst_Output::saveFailure()
     QDir().mkpath(folder);
     QVERIFY(!window->exportPdf(folder));
     QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 QTEST_MAIN(tst_Output)

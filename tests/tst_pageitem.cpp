@@ -42,7 +42,8 @@ private:
 
 void tst_PageItem::initTestCase()
 {
-    path = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 3000, {}), dir.path(), "p.png");
+    path = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 3000, {}), dir.path(),
+                                    "p.png");
 }
 
 void tst_PageItem::init()

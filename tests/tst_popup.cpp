@@ -44,7 +44,8 @@ void tst_PopUp::textWithoutShow()
     popup->setPopupText(QStringLiteral("a much longer text than the first one"));
     QVERIFY(popup->width() > small.width());
     QVERIFY(!popup->isVisible());
-    QCOMPARE(popup->findChild<QLabel *>()->text(), QStringLiteral("a much longer text than the first one"));
+    QCOMPARE(popup->findChild<QLabel *>()->text(),
+             QStringLiteral("a much longer text than the first one"));
 }
 
 void tst_PopUp::centredOverParent()
@@ -95,7 +96,8 @@ void tst_PopUp::showAgainWhileFadingOut()
 {
     popup->setPopupText(QStringLiteral("notice"));
     popup->show();
-    QTRY_VERIFY_WITH_TIMEOUT(popup->getPopupOpacity() < 0.8f && popup->getPopupOpacity() > 0.0f, 4500);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->getPopupOpacity() < 0.8f && popup->getPopupOpacity() > 0.0f,
+                             4500);
     popup->show();
     QTRY_COMPARE_WITH_TIMEOUT(popup->getPopupOpacity(), 1.0f, 1000);
     QTest::qWait(1500);

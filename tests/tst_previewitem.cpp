@@ -40,8 +40,10 @@ private:
 
 void tst_PreviewItem::initTestCase()
 {
-    fiveBands = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, {}), dir.path(), "five.png");
-    sevenBands = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 7000, {}), dir.path(), "seven.png");
+    fiveBands = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, {}), dir.path(),
+                                         "five.png");
+    sevenBands = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 7000, {}), dir.path(),
+                                          "seven.png");
 }
 
 void tst_PreviewItem::init()
@@ -70,19 +72,21 @@ void tst_PreviewItem::buildSheets()
     const QSizeF sheet(1.3 * 700, 1.3 * 1000 + 3.6);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(singles[i]->index(), i);
-        QCOMPARE(singles[i]->getPages(), QList<PageItem *> { bands[i] });
+        QCOMPARE(singles[i]->getPages(), QList<PageItem *>{bands[i]});
         QVERIFY(qAbs(singles[i]->boundingRect().width() - sheet.width()) < 1e-9);
         QVERIFY(qAbs(singles[i]->boundingRect().height() - sheet.height()) < 1e-9);
         QVERIFY(qAbs(singles[i]->y() - i * (sheet.height() + 32)) < 1e-9);
-        QCOMPARE(bands[i]->getPreviews(), (QList<PreviewItem *> { singles[i], fours[i / 4] }));
+        QCOMPARE(bands[i]->getPreviews(), (QList<PreviewItem *>{singles[i], fours[i / 4]}));
     }
     QCOMPARE(fours[0]->index(), 0);
     QCOMPARE(fours[1]->index(), 1);
     QCOMPARE(fours[0]->getPages(), bands.mid(0, 4));
     QCOMPARE(fours[1]->getPages(), bands.mid(4));
     QCOMPARE(fours[1]->y(), fours[0]->y() + sheet.height() + 32);
-    QCOMPARE(window->singleScene->sceneRect().size(), QSizeF(sheet.width(), 5 * (sheet.height() + 32)));
-    QCOMPARE(window->twoColScene->sceneRect().size(), QSizeF(sheet.width(), 2 * (sheet.height() + 32)));
+    QCOMPARE(window->singleScene->sceneRect().size(),
+             QSizeF(sheet.width(), 5 * (sheet.height() + 32)));
+    QCOMPARE(window->twoColScene->sceneRect().size(),
+             QSizeF(sheet.width(), 2 * (sheet.height() + 32)));
 }
 
 void tst_PreviewItem::margins_data()
@@ -107,7 +111,8 @@ void tst_PreviewItem::margins()
         action->trigger();
     for (PreviewItem *sheet : sheetsOf(window->singleScene)) {
         QCOMPARE(sheet->getMarginsScale(), scale);
-        QCOMPARE(sheet->margins(), QMarginsF(scale * 7.0, scale * 10.12, scale * 7.0, scale * 10.12));
+        QCOMPARE(sheet->margins(),
+                 QMarginsF(scale * 7.0, scale * 10.12, scale * 7.0, scale * 10.12));
         QCOMPARE(sheet->boundingRect(), outer);
     }
 }
@@ -163,7 +168,8 @@ void tst_PreviewItem::clickCentresMainView()
     QVERIFY(item->isSelected());
 
     PageItem *band = bandsOf(window->mainScene).at(4);
-    const QPointF centre = window->mainView->mapToScene(window->mainView->viewport()->rect().center());
+    const QPointF centre =
+            window->mainView->mapToScene(window->mainView->viewport()->rect().center());
     QVERIFY2(qAbs(centre.y() - band->sceneBoundingRect().center().y()) < 5,
              qPrintable(QString::number(centre.y())));
 }

@@ -47,12 +47,15 @@ void tst_Settings::readSetting_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("in group") << QByteArray("[config]\nlanguage=en\n") << false << "language" << true << "en";
-    QTest::newRow("absent key") << QByteArray("[config]\nlanguage=en\n") << false << "autopage" << true << "";
+    QTest::newRow("in group") << QByteArray("[config]\nlanguage=en\n") << false << "language"
+                              << true << "en";
+    QTest::newRow("absent key") << QByteArray("[config]\nlanguage=en\n") << false << "autopage"
+                                << true << "";
     QTest::newRow("missing file") << QByteArray() << false << "language" << true << "";
     QTest::newRow("outside group") << QByteArray("language=en\n[other]\nlanguage=en\n") << false
                                    << "language" << true << "";
-    QTest::newRow("empty key") << QByteArray("[config]\nlanguage=en\n") << false << "" << false << "";
+    QTest::newRow("empty key") << QByteArray("[config]\nlanguage=en\n") << false << "" << false
+                               << "";
     QTest::newRow("empty path") << QByteArray() << true << "language" << false << "";
 }
 
@@ -62,8 +65,8 @@ void tst_Settings::readSetting()
     QFETCH(bool, emptyPath);
     QFETCH(QString, key);
     const QString path = emptyPath ? QString()
-            : content.isNull()      ? dir.filePath(QStringLiteral("absent.ini"))
-                                    : writeIni(content);
+            : content.isNull()     ? dir.filePath(QStringLiteral("absent.ini"))
+                                   : writeIni(content);
     QString value = QStringLiteral("stale");
     QTEST(::readSetting(path, key, value), "result");
     QTEST(value, "value");
@@ -84,7 +87,8 @@ void tst_Settings::language_data()
 void tst_Settings::language()
 {
     QFETCH(QByteArray, content);
-    const QString path = content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
+    const QString path =
+            content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
     QTEST(readLanguage(path), "code");
 }
 
@@ -106,7 +110,8 @@ void tst_Settings::autoPage_data()
 void tst_Settings::autoPage()
 {
     QFETCH(QByteArray, content);
-    const QString path = content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
+    const QString path =
+            content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
     QTEST(readAutoPage(path), "on");
 }
 
@@ -136,7 +141,8 @@ void tst_Settings::catalogue()
     {
         // Asked for English without a catalogue: the texts stay Chinese, nothing fails.
         QTranslator translator;
-        QVERIFY(installCatalogue(translator, QStringLiteral("en"), dir.filePath(QStringLiteral("nothing"))));
+        QVERIFY(installCatalogue(translator, QStringLiteral("en"),
+                                 dir.filePath(QStringLiteral("nothing"))));
         QCOMPARE(QCoreApplication::translate("MainWindow", "就绪"), QStringLiteral("就绪"));
         QCoreApplication::removeTranslator(&translator);
     }
@@ -144,8 +150,10 @@ void tst_Settings::catalogue()
     QVERIFY(installCatalogue(translator, QStringLiteral("en")));
     QCOMPARE(QCoreApplication::translate("MainWindow", "就绪"), QStringLiteral("Ready"));
     QCOMPARE(QCoreApplication::translate("HelpDialog", "关闭"), QStringLiteral("Exit"));
-    QCOMPARE(QCoreApplication::translate("FvUpdateWindow", "软件更新"), QStringLiteral("Software updates"));
-    QCOMPARE(QCoreApplication::translate("FvUpdateConfirmDialog", "下载程序"), QStringLiteral("Download program"));
+    QCOMPARE(QCoreApplication::translate("FvUpdateWindow", "软件更新"),
+             QStringLiteral("Software updates"));
+    QCOMPARE(QCoreApplication::translate("FvUpdateConfirmDialog", "下载程序"),
+             QStringLiteral("Download program"));
     QCoreApplication::removeTranslator(&translator);
 }
 
@@ -153,8 +161,10 @@ void tst_Settings::resourcesAreEmbedded_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
-    for (const char *name : { "help", "extand", "shrink", "zoomin", "zoomout", "open", "save", "print", "twocols" })
-        QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << QSize(24, 24);
+    for (const char *name :
+         {"help", "extand", "shrink", "zoomin", "zoomout", "open", "save", "print", "twocols"})
+        QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))
+                            << QSize(24, 24);
     QTest::newRow("qqgroup") << ":/images/qqgroup.png" << QSize(226, 290);
     QTest::newRow("sitelogo") << ":/images/sitelogo.png" << QSize(200, 200);
     QTest::newRow("main.ico") << ":/icons/main.ico" << QSize();
@@ -175,7 +185,7 @@ void tst_Settings::feedUrl()
     qunsetenv("PAGIMO_FEED_URL");
     const QUrl zh(feedUrlFor(QStringLiteral("zh")));
     const QUrl en(feedUrlFor(QStringLiteral("en")));
-    for (const QUrl &url : { zh, en }) {
+    for (const QUrl &url : {zh, en}) {
         QCOMPARE(url.scheme(), QStringLiteral("https"));
         QCOMPARE(url.path(), QStringLiteral("/updates/Appcast.xml"));
     }

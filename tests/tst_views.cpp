@@ -65,7 +65,8 @@ void tst_Views::zoom()
     for (int i = 0; i < outs; ++i)
         window.zoomoutAct->trigger();
     QVERIFY(qAbs(window.mainView->widthRatio() - ratio) < 1e-9);
-    const double scale = window.mainView->viewport()->width() * window.mainView->widthRatio() / 1000.0;
+    const double scale =
+            window.mainView->viewport()->width() * window.mainView->widthRatio() / 1000.0;
     QVERIFY(qAbs(window.mainView->transform().m11() - scale) < 1e-9);
     QCOMPARE(window.leftView->transform(), left);
 }

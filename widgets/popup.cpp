@@ -15,8 +15,8 @@ PopUp::PopUp(QWidget *parent)
     connect(&animation, &QAbstractAnimation::finished, this, &PopUp::hide);
 
     textLabel.setAlignment(Qt::AlignCenter);
-    textLabel.setStyleSheet(QStringLiteral(
-            "QLabel { color : white; margin-top: 6px;margin-bottom: 6px;margin-left: 10px;margin-right: 10px; }"));
+    textLabel.setStyleSheet(QStringLiteral("QLabel { color : white; margin-top: 6px;margin-bottom: "
+                                           "6px;margin-left: 10px;margin-right: 10px; }"));
     layout.addWidget(&textLabel, 0, 0);
     setLayout(&layout);
 

@@ -76,16 +76,23 @@ void paintMatrix(QPainter &p, const QRect &area)
     p.fillRect(area, Qt::white);
     quint32 seed = 0x5eed1234;
     auto finder = [&](int cx, int cy) {
-        p.fillRect(QRectF(area.x() + cx * cell, area.y() + cy * cell, 7 * cell, 7 * cell), QColor("#2d3e50"));
-        p.fillRect(QRectF(area.x() + (cx + 1) * cell, area.y() + (cy + 1) * cell, 5 * cell, 5 * cell), Qt::white);
-        p.fillRect(QRectF(area.x() + (cx + 2) * cell, area.y() + (cy + 2) * cell, 3 * cell, 3 * cell), QColor("#2d3e50"));
+        p.fillRect(QRectF(area.x() + cx * cell, area.y() + cy * cell, 7 * cell, 7 * cell),
+                   QColor("#2d3e50"));
+        p.fillRect(
+                QRectF(area.x() + (cx + 1) * cell, area.y() + (cy + 1) * cell, 5 * cell, 5 * cell),
+                Qt::white);
+        p.fillRect(
+                QRectF(area.x() + (cx + 2) * cell, area.y() + (cy + 2) * cell, 3 * cell, 3 * cell),
+                QColor("#2d3e50"));
     };
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            const bool inFinder = (x < 8 && y < 8) || (x >= n - 8 && y < 8) || (x < 8 && y >= n - 8);
+            const bool inFinder =
+                    (x < 8 && y < 8) || (x >= n - 8 && y < 8) || (x < 8 && y >= n - 8);
             if (!inFinder && (seed >> 29) & 1)
-                p.fillRect(QRectF(area.x() + x * cell, area.y() + y * cell, cell, cell), QColor("#2d3e50"));
+                p.fillRect(QRectF(area.x() + x * cell, area.y() + y * cell, cell, cell),
+                           QColor("#2d3e50"));
         }
     }
     finder(0, 0);
@@ -115,11 +122,13 @@ QImage contactCard(const QString &svgDir)
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(60, 8, 160, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pagimo 交流群"));
+    p.drawText(QRect(60, 8, 160, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Pagimo 交流群"));
     QFont small("Noto Sans CJK SC");
     small.setPixelSize(11);
     p.setFont(small);
-    p.drawText(QRect(60, 31, 160, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("长图分页打印"));
+    p.drawText(QRect(60, 31, 160, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("长图分页打印"));
     paintMatrix(p, QRect(38, 72, 150, 150));
     p.setPen(QColor("#2d3e50"));
     small.setPixelSize(12);
@@ -169,8 +178,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(output + "/images");
 
     bool ok = true;
-    const QStringList toolbar = { "help", "extand", "shrink", "zoomin", "zoomout",
-                                  "open", "save", "print", "twocols" };
+    const QStringList toolbar = {"help", "extand", "shrink", "zoomin", "zoomout",
+                                 "open", "save",   "print",  "twocols"};
     for (const QString &name : toolbar) {
         const QString svg = source + "/icons/" + name + ".svg";
         ok &= save(renderSvg(svg, 24), output + "/icons/" + name + ".png");
@@ -179,7 +188,7 @@ int main(int argc, char *argv[])
 
     const QString logo = source + "/icons/pagimo.svg";
     QList<QImage> sizes;
-    for (int size : { 16, 24, 32, 48, 256 })
+    for (int size : {16, 24, 32, 48, 256})
         sizes.append(renderSvg(logo, size));
     ok &= writeIco(sizes, output + "/icons/main.ico");
     ok &= save(sizes.at(3), output + "/pagimo-48.png");
