@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "mainwindow/mainwindow.h"
+#include "updater/fvupdater.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -27,7 +28,8 @@ int main(int argc, char *argv[])
     installCatalogue(translator, language);
 
     setApplicationIdentity();
-    //@@UPDATER@@
+    FvUpdater::instance()->setFeedURL(feedUrlFor(language));
+    FvUpdater::instance()->CheckForUpdatesSilent();
 
     MainWindow window;
     window.setLanguage(language);

@@ -78,3 +78,58 @@ QList<PreviewItem *> sheetsOf(QGraphicsScene *scene)
 }
 
 } // namespace TestSupport
+
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+namespace TestSupport {
+
+MessageBoxWatcher::MessageBoxWatcher()
+{
+    startTimer(10);
+}
+
+void MessageBoxWatcher::timerEvent(QTimerEvent *)
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    messages << box->text() + QLatin1Char('|') + box->informativeText();
+    box->done(QMessageBox::Ok);
+}
+
+namespace {
+LogWatcher *currentLog = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (currentLog)
+        currentLog->lines << message;
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+LogWatcher::LogWatcher()
+{
+    currentLog = this;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+LogWatcher::~LogWatcher()
+{
+    qInstallMessageHandler(previousHandler);
+    currentLog = nullptr;
+}
+
+bool LogWatcher::contains(const QString &text) const
+{
+    for (const QString &line : lines)
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace TestSupport

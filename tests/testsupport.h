@@ -37,3 +37,34 @@ QList<PageItem *> bandsOf(QGraphicsScene *scene);
 QList<PreviewItem *> sheetsOf(QGraphicsScene *scene);
 
 } // namespace TestSupport
+
+#include <QObject>
+#include <QPointer>
+
+namespace TestSupport {
+
+// While alive, records the text and informative text of every modal message box that shows
+// ("Error|Feed download failed: ...") and closes it.
+class MessageBoxWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    MessageBoxWatcher();
+    QStringList messages;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+};
+
+// Records debug and warning output while alive.
+class LogWatcher
+{
+public:
+    LogWatcher();
+    ~LogWatcher();
+    bool contains(const QString &text) const;
+    QStringList lines;
+};
+
+} // namespace TestSupport

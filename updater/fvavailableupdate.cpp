@@ -1,0 +1,6 @@
+#include "updater/fvavailableupdate.h"
+
+FvAvailableUpdate::FvAvailableUpdate(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,58 @@
+#include "updater/fvupdateconfirmdialog.h"
+#include "ui_fvupdateconfirmdialog.h"
+
+#include "updater/fvavailableupdate.h"
+#include "updater/fvupdater.h"
+
+#include <QCloseEvent>
+
+FvUpdateConfirmDialog::FvUpdateConfirmDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::FvUpdateConfirmDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui->downloadThisUpdateLabel->setText(
+            ui->downloadThisUpdateLabel->text().arg(QStringLiteral("pagimo")));
+
+    FvUpdater *updater = FvUpdater::instance();
+    connect(ui->confirmButtonBox, &QDialogButtonBox::accepted, updater,
+            &FvUpdater::UpdateInstallationConfirmed);
+    connect(ui->confirmButtonBox, &QDialogButtonBox::rejected, updater,
+            &FvUpdater::UpdateInstallationNotConfirmed);
+}
+
+FvUpdateConfirmDialog::~FvUpdateConfirmDialog()
+{
+    delete ui;
+}
+
+bool FvUpdateConfirmDialog::fillFromProposal()
+{
+    FvAvailableUpdate *proposal = FvUpdater::instance()->currentProposal();
+    if (!proposal)
+        return false;
+    const QUrl url = proposal->enclosureUrl();
+    const QString address = url.toString().toHtmlEscaped();
+    if (FvUpdater::isDownloadAddress(url)) {
+        ui->updateFileLinkLabel->setText(ui->updateFileLinkLabel->text().arg(address));
+    } else {
+        // Not a web address: shown as text only, never as a link the label would open.
+        ui->updateFileLinkLabel->setTextFormat(Qt::PlainText);
+        ui->updateFileLinkLabel->setText(url.toString());
+    }
+    return true;
+}
+
+// Escape rejects the dialog without a close event; the updater must hear of it all the same.
+void FvUpdateConfirmDialog::done(int result)
+{
+    FvUpdater::instance()->confirmationDialogClosed();
+    QDialog::done(result);
+}
+
+void FvUpdateConfirmDialog::closeEvent(QCloseEvent *event)
+{
+    FvUpdater::instance()->confirmationDialogClosed();
+    event->accept();
+}

@@ -1,0 +1,465 @@
+#include "updater/fvupdater.h"
+
+#include "updater/fvavailableupdate.h"
+#include "updater/fvignoredversions.h"
+#include "updater/fvplatform.h"
+#include "updater/fvupdateconfirmdialog.h"
+#include "updater/fvupdatewindow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTranslator>
+
+FvUpdater *FvUpdater::sharedInstance = nullptr;
+QMutex FvUpdater::instanceMutex;
+
+FvUpdater *FvUpdater::instance()
+{
+    if (!sharedInstance) {
+        QMutexLocker locker(&instanceMutex);
+        if (!sharedInstance)
+            sharedInstance = new FvUpdater;
+    }
+    return sharedInstance;
+}
+
+void FvUpdater::dropInstance()
+{
+    static QMutex dropMutex;
+    QMutexLocker locker(&dropMutex);
+    delete sharedInstance;
+    sharedInstance = nullptr;
+}
+
+FvUpdater::FvUpdater()
+    : QObject(nullptr)
+{
+    installUpdaterCatalogue();
+}
+
+FvUpdater::~FvUpdater()
+{
+    delete proposal;
+    proposal = nullptr;
+    closeConfirmationDialog();
+    closeUpdateWindow();
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void FvUpdater::installUpdaterCatalogue()
+{
+    catalogue = new QTranslator(this);
+    if (catalogue->load(QStringLiteral("updater_") + QLocale::system().name()))
+        QCoreApplication::installTranslator(catalogue);
+}
+
+void FvUpdater::setFeedURL(const QString &url)
+{
+    feedUrl = QUrl(url, QUrl::TolerantMode);
+}
+
+void FvUpdater::setFeedURL(const QUrl &url)
+{
+    feedUrl = url;
+}
+
+QString FvUpdater::feedURL() const
+{
+    return feedUrl.toString();
+}
+
+void FvUpdater::updateWindowClosed()
+{
+    updateWindow = nullptr;
+}
+
+void FvUpdater::confirmationDialogClosed()
+{
+    confirmationDialog = nullptr;
+}
+
+bool FvUpdater::CheckForUpdates(bool silentAsMuchAsItCouldGet)
+{
+    qDebug() << "on Checking for updating..1";
+    if (feedUrl.isEmpty()) {
+        qCritical() << "Please set feed URL via setFeedURL() before calling CheckForUpdates().";
+        return false;
+    }
+    this->silentAsMuchAsItCouldGet = silentAsMuchAsItCouldGet;
+
+    if (QCoreApplication::organizationName().isEmpty()) {
+        qCritical() << "QApplication::organizationName is not set. Please do that.";
+        return false;
+    }
+    qDebug() << "on Checking for updating..2";
+    if (QCoreApplication::organizationDomain().isEmpty()) {
+        qCritical() << "QApplication::organizationDomain is not set. Please do that.";
+        return false;
+    }
+    if (QCoreApplication::applicationName().isEmpty()) {
+        qWarning().noquote() << QStringLiteral("QApplication::applicationName is not set, setting it to '%1'")
+                                        .arg(QLatin1String(fallbackApplicationName));
+        QCoreApplication::setApplicationName(QLatin1String(fallbackApplicationName));
+    }
+    qDebug() << "on Checking for updating..3";
+    if (QCoreApplication::applicationVersion().isEmpty()) {
+        qWarning().noquote() << QStringLiteral("QApplication::applicationVersion is not set, setting it to '%1'")
+                                        .arg(QLatin1String(currentVersion));
+        QCoreApplication::setApplicationVersion(QLatin1String(currentVersion));
+    }
+    qDebug() << "on Checking for updating..4";
+    if (reply)
+        abortFeedDownload();
+    qDebug() << "on Checking for updating..5";
+    downloadAborted = false;
+    redirects = 0;
+    beginFeedDownload(feedUrl);
+    qDebug() << "on Checking for updating..6";
+    return true;
+}
+
+bool FvUpdater::CheckForUpdatesSilent()
+{
+    return CheckForUpdates(true);
+}
+
+bool FvUpdater::CheckForUpdatesNotSilent()
+{
+    return CheckForUpdates(false);
+}
+
+void FvUpdater::beginFeedDownload(const QUrl &url)
+{
+    feedReader.clear();
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
+    reply = network.get(request);
+    qDebug() << "on Checking for updating..7";
+    connect(reply, &QNetworkReply::readyRead, this, &FvUpdater::httpFeedReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &FvUpdater::httpFeedUpdateDataReadProgress);
+    connect(reply, &QNetworkReply::finished, this, &FvUpdater::httpFeedDownloadFinished);
+}
+
+void FvUpdater::abortFeedDownload()
+{
+    // abort() announces the reply's end at once, while the flag is still set.
+    downloadAborted = true;
+    reply->abort();
+}
+
+void FvUpdater::httpFeedReadyRead()
+{
+    qDebug() << "on Checking for updating..8";
+    auto *source = qobject_cast<QNetworkReply *>(sender());
+    if (source && source == reply)
+        feedReader.addData(reply->readAll());
+}
+
+void FvUpdater::httpFeedUpdateDataReadProgress(qint64, qint64) { }
+
+void FvUpdater::httpFeedDownloadFinished()
+{
+    qDebug() << "on Checking for updating..9";
+    auto *finished = qobject_cast<QNetworkReply *>(sender());
+    if (!finished)
+        finished = reply;
+    if (downloadAborted || finished != reply) {
+        qDebug() << "on Checking for updating..11";
+        finished->deleteLater();
+        return;
+    }
+
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "on Checking for updating..12";
+        const QString error = reply->errorString();
+        reply->deleteLater();
+        reply = nullptr;
+        reportError(tr("Feed download failed: %1.").arg(error), false);
+        return;
+    }
+    if (!target.isNull()) {
+        qDebug() << "on Checking for updating..13";
+        const QUrl next = feedUrl.resolved(target.toUrl());
+        const QString refusal = refusedRedirect(feedUrl, next, redirects);
+        reply->deleteLater();
+        reply = nullptr;
+        if (!refusal.isEmpty()) {
+            reportError(tr("Feed download failed: %1.").arg(refusal), false);
+            return;
+        }
+        ++redirects;
+        feedUrl = next;
+        beginFeedDownload(feedUrl);
+        return;
+    }
+    qDebug() << "on Checking for updating..10";
+    // The reply is released first: a message box of the parser runs a nested event loop.
+    reply->deleteLater();
+    reply = nullptr;
+    parseFeed();
+}
+
+QString FvUpdater::refusedRedirect(const QUrl &from, const QUrl &to, int redirectsSoFar)
+{
+    if (redirectsSoFar >= maxRedirects)
+        return tr("more than %1 redirects in a row").arg(maxRedirects);
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return tr("a secure address redirected to an insecure one (%1)").arg(to.toString());
+    return QString();
+}
+
+bool FvUpdater::isDownloadAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+            && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                || scheme == QLatin1String("ftp"));
+}
+
+bool FvUpdater::parseFeed()
+{
+    QString currentTag, currentQualifiedTag;
+    QString xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl, xmlEnclosureVersion,
+            xmlEnclosurePlatform, xmlEnclosureType;
+    long xmlEnclosureLength = 0;
+
+    forever {
+        if (feedReader.atEnd()) {
+            reportInformation(tr("No updates were found."), false);
+            return false;
+        }
+        feedReader.readNext();
+
+        if (feedReader.isStartElement()) {
+            currentTag = feedReader.name().toString();
+            currentQualifiedTag = feedReader.qualifiedName().toString();
+            if (feedReader.name() == QLatin1String("item")) {
+                xmlTitle.clear();
+                xmlLink.clear();
+                xmlReleaseNotesLink.clear();
+                xmlPubDate.clear();
+                xmlEnclosureUrl.clear();
+                xmlEnclosureVersion.clear();
+                xmlEnclosurePlatform.clear();
+                xmlEnclosureType.clear();
+                xmlEnclosureLength = 0;
+            } else if (feedReader.name() == QLatin1String("enclosure")) {
+                const QXmlStreamAttributes attributes = feedReader.attributes();
+                const QString platform = attributes.value(QLatin1String("pagimo:platform")).toString().trimmed();
+                if (attributes.hasAttribute(QLatin1String("pagimo:platform"))
+                    && FvPlatform::MatchesRunningPlatform(platform)) {
+                    xmlEnclosurePlatform = platform;
+                    xmlEnclosureUrl = attributes.value(QLatin1String("url")).toString().trimmed();
+                    const QString sparkleVersion =
+                            attributes.value(QLatin1String("sparkle:version")).toString().trimmed();
+                    if (!sparkleVersion.isEmpty())
+                        xmlEnclosureVersion = sparkleVersion;
+                    const QString pagimoVersion =
+                            attributes.value(QLatin1String("pagimo:version")).toString().trimmed();
+                    if (!pagimoVersion.isEmpty())
+                        xmlEnclosureVersion = pagimoVersion;
+                    xmlEnclosureLength = attributes.value(QLatin1String("length")).toString().toInt();
+                    xmlEnclosureType = attributes.value(QLatin1String("type")).toString().trimmed();
+                }
+            }
+        } else if (feedReader.isEndElement()) {
+            if (feedReader.name() == QLatin1String("item"))
+                return evaluateItem(xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl,
+                                    xmlEnclosureVersion, xmlEnclosurePlatform, xmlEnclosureLength,
+                                    xmlEnclosureType);
+        } else if (feedReader.isCharacters() && !feedReader.isWhitespace()) {
+            const QString text = feedReader.text().toString().trimmed();
+            if (currentTag == QLatin1String("title"))
+                xmlTitle += text;
+            else if (currentTag == QLatin1String("link"))
+                xmlLink += text;
+            else if (currentQualifiedTag == QLatin1String("sparkle:releaseNotesLink"))
+                xmlReleaseNotesLink += text;
+            else if (currentTag == QLatin1String("pubDate"))
+                xmlPubDate += text;
+        }
+
+        if (feedReader.error() != QXmlStreamReader::NoError
+            && feedReader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            reportError(tr("Feed parsing failed: %1 %2.")
+                                .arg(QString::number(feedReader.lineNumber()), feedReader.errorString()),
+                        false);
+            return false;
+        }
+    }
+}
+
+bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLink, QString pubDate,
+                             QString enclosureUrl, QString enclosureVersion, QString enclosurePlatform,
+                             long enclosureLength, QString enclosureType)
+{
+    qDebug() << "Title:" << title;
+    qDebug() << "Link:" << link;
+    qDebug() << "Release notes link:" << releaseNotesLink;
+    qDebug() << "Pub. date:" << pubDate;
+    qDebug() << "Enclosure URL:" << enclosureUrl;
+    qDebug() << "Enclosure version:" << enclosureVersion;
+    qDebug() << "Enclosure platform:" << enclosurePlatform;
+    qDebug() << "Enclosure length:" << enclosureLength;
+    qDebug() << "Enclosure type:" << enclosureType;
+
+    if (!releaseNotesLink.isEmpty()) {
+        link = releaseNotesLink;
+    } else if (link.isEmpty()) {
+        reportError(tr("Feed error: \"release notes\" link is empty"), false);
+        return false;
+    } else {
+        releaseNotesLink = link;
+    }
+    if (!link.startsWith(QLatin1String("http://")) && !link.startsWith(QLatin1String("https://"))) {
+        reportError(tr("Feed error: invalid \"release notes\" link"), false);
+        return false;
+    }
+    if (enclosureUrl.isEmpty() || enclosureVersion.isEmpty() || enclosurePlatform.isEmpty()) {
+        reportError(tr("Feed error: invalid \"enclosure\" with the download link"), false);
+        return false;
+    }
+    if (FVIgnoredVersions::IsIgnored(enclosureVersion)) {
+        qDebug().noquote() << QStringLiteral("Version '%1' is ignored, too old or something like that.")
+                                      .arg(enclosureVersion);
+        reportInformation(tr("No updates were found."), false);
+        return true;
+    }
+
+    delete proposal;
+    proposal = new FvAvailableUpdate;
+    proposal->setTitle(title);
+    proposal->setReleaseNotesLink(releaseNotesLink);
+    proposal->setPubDate(pubDate);
+    proposal->setEnclosureUrl(enclosureUrl);
+    proposal->setEnclosureVersion(enclosureVersion);
+    proposal->setEnclosurePlatform(enclosurePlatform);
+    proposal->setEnclosureLength(enclosureLength);
+    proposal->setEnclosureType(enclosureType);
+    openUpdateWindow();
+    return true;
+}
+
+void FvUpdater::reportError(const QString &message, bool evenWhenSilent)
+{
+    if (silentAsMuchAsItCouldGet && !evenWhenSilent)
+        return;
+    QMessageBox box;
+    box.setIcon(QMessageBox::Critical);
+    box.setText(tr("Error"));
+    box.setInformativeText(message);
+    box.exec();
+}
+
+void FvUpdater::reportInformation(const QString &message, bool evenWhenSilent)
+{
+    if (silentAsMuchAsItCouldGet && !evenWhenSilent)
+        return;
+    QMessageBox box;
+    box.setIcon(QMessageBox::Information);
+    box.setText(tr("Information"));
+    box.setInformativeText(message);
+    box.exec();
+}
+
+void FvUpdater::InstallUpdate()
+{
+    qDebug() << "Install update";
+    openConfirmationDialog();
+}
+
+void FvUpdater::SkipUpdate()
+{
+    qDebug() << "Skip update";
+    if (!proposal) {
+        qWarning() << "Proposed update is NULL (shouldn't be at this point)";
+        return;
+    }
+    FVIgnoredVersions::Ignore(proposal->enclosureVersion());
+    closeUpdateWindow();
+    closeConfirmationDialog();
+}
+
+void FvUpdater::RemindMeLater()
+{
+    qDebug() << "Remind me later";
+    closeUpdateWindow();
+    closeConfirmationDialog();
+}
+
+void FvUpdater::UpdateInstallationConfirmed()
+{
+    qDebug() << "Confirm update installation";
+    if (!proposal) {
+        qWarning() << "Proposed update is NULL (shouldn't be at this point)";
+        return;
+    }
+    const QUrl url = proposal->enclosureUrl();
+    // Only web and FTP addresses go to the browser: a feed must not be able to start a local
+    // program or open a local file.
+    if (!isDownloadAddress(url)) {
+        reportError(tr("The download address \"%1\" is not a web address and was not opened.")
+                            .arg(url.toString()),
+                    true);
+        return;
+    }
+    if (!QDesktopServices::openUrl(url)) {
+        reportError(tr("Unable to open this link in a browser. Please do it manually."), true);
+        return;
+    }
+    closeUpdateWindow();
+    closeConfirmationDialog();
+}
+
+void FvUpdater::UpdateInstallationNotConfirmed()
+{
+    qDebug() << "Do not confirm update installation";
+    closeConfirmationDialog();
+}
+
+void FvUpdater::openUpdateWindow()
+{
+    closeUpdateWindow();
+    updateWindow = new FvUpdateWindow(nullptr);
+    updateWindow->fillFromProposal();
+    updateWindow->show();
+}
+
+void FvUpdater::closeUpdateWindow()
+{
+    if (!updateWindow)
+        return;
+    if (!updateWindow->close())
+        qWarning() << "Update window didn't close, leaking memory from now on";
+    updateWindow = nullptr;
+}
+
+void FvUpdater::openConfirmationDialog()
+{
+    closeConfirmationDialog();
+    confirmationDialog = new FvUpdateConfirmDialog(nullptr);
+    confirmationDialog->fillFromProposal();
+    confirmationDialog->show();
+}
+
+void FvUpdater::closeConfirmationDialog()
+{
+    if (!confirmationDialog)
+        return;
+    if (!confirmationDialog->close())
+        qWarning() << "Update confirmation dialog didn't close, leaking memory from now on";
+    confirmationDialog = nullptr;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+class QMutex;
+class QNetworkReply;
+class QTranslator;
+class FvAvailableUpdate;
+class FvUpdateConfirmDialog;
+class FvUpdateWindow;
+
+// The shared update checker: downloads the appcast feed, offers a newer version in the update
+// window and carries the user's answer through. Nothing is downloaded or installed here; a
+// confirmed update is handed to the web browser.
+class FvUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *currentVersion = "2.1";
+    static constexpr const char *fallbackApplicationName = "pagimo";
+    // Redirects followed in a row before a download is given up.
+    static constexpr int maxRedirects = 10;
+
+    static FvUpdater *instance();
+    static void dropInstance();
+
+    void setFeedURL(const QString &url);
+    void setFeedURL(const QUrl &url);
+    QString feedURL() const;
+
+    FvAvailableUpdate *currentProposal() const { return proposal; }
+    void updateWindowClosed();
+    void confirmationDialogClosed();
+
+    // Why a redirect from one address to another must not be followed; empty when it may be.
+    static QString refusedRedirect(const QUrl &from, const QUrl &to, int redirectsSoFar);
+    // Whether the browser may be given this download address.
+    static bool isDownloadAddress(const QUrl &url);
+
+public slots:
+    // The default argument gives the meta-object CheckForUpdates() as well.
+    bool CheckForUpdates(bool silentAsMuchAsItCouldGet = true);
+    bool CheckForUpdatesSilent();
+    bool CheckForUpdatesNotSilent();
+
+protected slots:
+    void InstallUpdate();
+    void SkipUpdate();
+    void RemindMeLater();
+    void UpdateInstallationConfirmed();
+    void UpdateInstallationNotConfirmed();
+
+private slots:
+    void httpFeedReadyRead();
+    void httpFeedUpdateDataReadProgress(qint64 bytesRead, qint64 totalBytes);
+    void httpFeedDownloadFinished();
+
+private:
+    // The two windows connect their buttons to the protected slots.
+    friend class FvUpdateWindow;
+    friend class FvUpdateConfirmDialog;
+
+    FvUpdater();
+    ~FvUpdater() override;
+
+    void beginFeedDownload(const QUrl &url);
+    void abortFeedDownload();
+    bool parseFeed();
+    bool evaluateItem(QString title, QString link, QString releaseNotesLink, QString pubDate,
+                      QString enclosureUrl, QString enclosureVersion, QString enclosurePlatform,
+                      long enclosureLength, QString enclosureType);
+    void reportError(const QString &message, bool evenWhenSilent);
+    void reportInformation(const QString &message, bool evenWhenSilent);
+    void openUpdateWindow();
+    void closeUpdateWindow();
+    void openConfirmationDialog();
+    void closeConfirmationDialog();
+    void installUpdaterCatalogue();
+
+    static FvUpdater *sharedInstance;
+    static QMutex instanceMutex;
+
+    FvUpdateWindow *updateWindow = nullptr;
+    FvUpdateConfirmDialog *confirmationDialog = nullptr;
+    FvAvailableUpdate *proposal = nullptr;
+    bool silentAsMuchAsItCouldGet = true;
+    QUrl feedUrl;
+    QNetworkAccessManager network;
+    QNetworkReply *reply = nullptr;
+    bool downloadAborted = false;
+    QXmlStreamReader feedReader;
+    int redirects = 0;
+    QTranslator *catalogue = nullptr;
+};

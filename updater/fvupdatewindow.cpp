@@ -1,0 +1,124 @@
+#include "updater/fvupdatewindow.h"
+#include "ui_fvupdatewindow.h"
+
+#include "buildconfig.h"
+#include "updater/fvavailableupdate.h"
+#include "updater/fvupdater.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+QString FvUpdateWindow::releaseNotesAppId = QStringLiteral(PAGIMO_RELEASE_NOTES_APP_ID);
+QString FvUpdateWindow::releaseNotesAppKey = QStringLiteral(PAGIMO_RELEASE_NOTES_APP_KEY);
+
+namespace {
+
+const QString applicationName = QStringLiteral("pagimo");
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+            && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+            == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+} // namespace
+
+FvUpdateWindow::FvUpdateWindow(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::FvUpdateWindow)
+    , manager(nullptr)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui->newVersionIsAvailableLabel->setText(ui->newVersionIsAvailableLabel->text().arg(applicationName));
+
+    FvUpdater *updater = FvUpdater::instance();
+    connect(ui->installUpdateButton, &QPushButton::clicked, updater, &FvUpdater::InstallUpdate);
+    connect(ui->skipThisVersionButton, &QPushButton::clicked, updater, &FvUpdater::SkipUpdate);
+    connect(ui->remindMeLaterButton, &QPushButton::clicked, updater, &FvUpdater::RemindMeLater);
+}
+
+FvUpdateWindow::~FvUpdateWindow()
+{
+    delete ui;
+}
+
+void FvUpdateWindow::setReleaseNotesCredentials(const QString &appId, const QString &appKey)
+{
+    releaseNotesAppId = appId;
+    releaseNotesAppKey = appKey;
+}
+
+bool FvUpdateWindow::fillFromProposal()
+{
+    FvAvailableUpdate *proposal = FvUpdater::instance()->currentProposal();
+    if (!proposal)
+        return false;
+    qDebug() << applicationName;
+    qDebug() << proposal->enclosureVersion();
+    qDebug() << FvUpdater::currentVersion;
+    // The version comes from the feed: escaped, so that it cannot bring markup of its own.
+    ui->wouldYouLikeToDownloadLabel->setText(ui->wouldYouLikeToDownloadLabel->text().arg(
+            applicationName, proposal->enclosureVersion().toHtmlEscaped(),
+            QLatin1String(FvUpdater::currentVersion)));
+    qDebug() << "release note:" << proposal->releaseNotesLink();
+    releaseNotesOrigin = proposal->releaseNotesLink();
+    redirects = 0;
+    requestReleaseNotes(proposal->releaseNotesLink());
+    return true;
+}
+
+void FvUpdateWindow::requestReleaseNotes(const QUrl &url)
+{
+    releaseNotesUrl = url;
+    QNetworkRequest request(url);
+    // The credentials go only to the scheme, host and port the feed named.
+    if (sameOrigin(url, releaseNotesOrigin)) {
+        request.setRawHeader("X-LC-Id", releaseNotesAppId.toUtf8());
+        request.setRawHeader("X-LC-Key", releaseNotesAppKey.toUtf8());
+    }
+    request.setRawHeader("Content-Type", "application/json");
+    qDebug() << url.toString();
+    if (reply) {
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    reply = manager.get(request);
+    connect(reply, &QNetworkReply::finished, this, &FvUpdateWindow::QueryFinished);
+}
+
+void FvUpdateWindow::QueryFinished()
+{
+    const QByteArray body = reply->readAll();
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    reply->deleteLater();
+    reply = nullptr;
+
+    if (!target.isNull()) {
+        const QUrl next = releaseNotesUrl.resolved(target.toUrl());
+        qDebug() << "redirectedUrl:" << next;
+        const QString refusal = FvUpdater::refusedRedirect(releaseNotesUrl, next, redirects);
+        if (!refusal.isEmpty()) {
+            qWarning().noquote() << "Release notes not followed:" << refusal;
+            return;
+        }
+        ++redirects;
+        requestReleaseNotes(next);
+        return;
+    }
+    qDebug() << "release notes received";
+    const int zero = body.indexOf('\0');
+    const QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
+    qDebug() << "get returned:" << text;
+    ui->releaseNotesWebView->setText(text);
+}
+
+void FvUpdateWindow::closeEvent(QCloseEvent *event)
+{
+    FvUpdater::instance()->updateWindowClosed();
+    event->accept();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <QWidget>
+
+class QNetworkReply;
+
+namespace Ui {
+class FvUpdateWindow;
+}
+
+// The window that offers a newer version with its release notes: skip, remind, or download.
+class FvUpdateWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FvUpdateWindow(QWidget *parent = nullptr);
+    ~FvUpdateWindow() override;
+
+    bool fillFromProposal();
+    void requestReleaseNotes(const QUrl &url);
+
+    // The release-notes service's credentials; they go only to the address the feed named.
+    static void setReleaseNotesCredentials(const QString &appId, const QString &appKey);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void QueryFinished();
+
+private:
+    void sendReleaseNotesRequest(const QUrl &url);
+
+    Ui::FvUpdateWindow *ui;
+    QNetworkReply *reply = nullptr;
+    QNetworkAccessManager manager;
+    QUrl releaseNotesUrl;
+    QUrl releaseNotesOrigin;
+    int redirects = 0;
+
+    static QString releaseNotesAppId;
+    static QString releaseNotesAppKey;
+};
