@@ -52,6 +52,11 @@ QImage MainWindow::readLongImage(const QString &path)
     return reader.read();
 }
 
+QString MainWindow::loadFailureMessage()
+{
+    return tr("不支持的图片格式或文件已损坏");
+}
+
 bool MainWindow::loadFile(const QString &path)
 {
     QImage image = readLongImage(path);
@@ -60,12 +65,12 @@ bool MainWindow::loadFile(const QString &path)
     qDebug() << "img size:" << QRect(0, 0, w, h);
     if (w <= 10 || h <= 10) {
         qDebug() << "不支持的图片格式或文件已损坏";
-        showNotice(tr("不支持的图片格式或文件已损坏"));
+        showNotice(loadFailureMessage());
         return false;
     }
     longImage = QPixmap::fromImage(std::move(image));
     if (longImage.isNull()) {
-        showNotice(tr("不支持的图片格式或文件已损坏"));
+        showNotice(loadFailureMessage());
         return false;
     }
 

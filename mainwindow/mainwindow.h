@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <functional>
+
 class QAction;
 class QGraphicsScene;
 class QImage;
@@ -44,6 +46,11 @@ public:
 
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
     static QImage readLongImage(const QString &path);
+    // What a failed load tells the user.
+    static QString loadFailureMessage();
+
+    // Told after each printed sheet: sheets done, sheets to print.
+    std::function<void(int, int)> printProgress;
 
     QGraphicsScene *singleScene;
     QGraphicsScene *twoColScene;

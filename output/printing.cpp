@@ -41,21 +41,27 @@ bool replaceFile(const QString &from, const QString &to)
 void MainWindow::printPages(QPainter *painter, QPrinter *printer)
 {
     const QRect viewport = painter->viewport();
-    auto *sheet =
-            dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
-    for (; sheet; sheet = sheet->next()) {
+    auto *first = dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
+    const int from = printer->fromPage();
+    const int to = printer->toPage();
+    const bool allPages = from + to == 0;
+    int total = 0;
+    if (printProgress) {
+        for (PreviewItem *sheet = first; sheet; sheet = sheet->next())
+            total += allPages || (from <= sheet->index() + 1 && sheet->index() + 1 <= to);
+    }
+    int done = 0;
+    for (PreviewItem *sheet = first; sheet; sheet = sheet->next()) {
         const QRectF bounds = sheet->boundingRect();
-        const double s =
-                qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
+        const double s = qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
         painter->scale(s, s);
         const int n = sheet->index() + 1;
-        const int from = printer->fromPage();
-        const int to = printer->toPage();
-        const bool allPages = from + to == 0;
         if ((from <= n && n <= to) || allPages) {
             sheet->render(painter);
             if (sheet->next() && (n < to || allPages))
                 printer->newPage();
+            if (printProgress)
+                printProgress(++done, total);
         }
         painter->scale(1 / s, 1 / s);
     }

@@ -1,0 +1,148 @@
+#include "output/batchexporter.h"
+
+#include "document/previewitem.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+struct Options
+{
+    bool fourPages = false;
+    int margins = 15;
+    bool autoCut = true;
+    bool pageNumbers = false;
+    QString input;
+    QString output;
+};
+
+// Parses arguments into options; returns an empty string or the one-line reason of a refusal.
+QString parse(const QStringList &arguments, Options &options, bool &help, bool &version)
+{
+    QStringList positional;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        auto value = [&](QString &into) {
+            const int equals = argument.indexOf(QLatin1Char('='));
+            if (equals > 0) {
+                into = argument.mid(equals + 1);
+                return true;
+            }
+            if (i + 1 >= arguments.size())
+                return false;
+            into = arguments.at(++i);
+            return true;
+        };
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            help = true;
+        } else if (argument == QLatin1String("--version")) {
+            version = true;
+        } else if (argument == QLatin1String("--no-auto-cut")) {
+            options.autoCut = false;
+        } else if (argument == QLatin1String("--page-numbers")) {
+            options.pageNumbers = true;
+        } else if (name == QLatin1String("--layout")) {
+            QString layout;
+            if (!value(layout))
+                return QStringLiteral("--layout needs a value: single or four");
+            if (layout != QLatin1String("single") && layout != QLatin1String("four"))
+                return QStringLiteral("unknown layout '%1': use single or four").arg(layout);
+            options.fourPages = layout == QLatin1String("four");
+        } else if (name == QLatin1String("--margins")) {
+            QString text;
+            if (!value(text))
+                return QStringLiteral("--margins needs a value from 0 to 30 in steps of 5");
+            bool ok = false;
+            const int margins = text.toInt(&ok);
+            if (!ok || margins < 0 || margins > 30 || margins % 5 != 0)
+                return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'").arg(text);
+            options.margins = margins;
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            return QStringLiteral("unknown option '%1'").arg(argument);
+        } else {
+            positional << argument;
+        }
+    }
+    if (help || version)
+        return QString();
+    if (positional.size() != 2)
+        return QStringLiteral("expected an input picture and an output PDF file, got %1 argument(s)")
+                .arg(positional.size());
+    options.input = positional.at(0);
+    options.output = positional.at(1);
+    return QString();
+}
+
+} // namespace
+
+QString BatchExporter::usage()
+{
+    return QStringLiteral(
+            "Usage: pagimo-export [options] INPUT OUTPUT.pdf\n"
+            "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one PDF.\n"
+            "\n"
+            "Options:\n"
+            "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
+            "  --margins N           margins in percent: 0 to 30 in steps of 5 (default: 15)\n"
+            "  --no-auto-cut         leave the cuts where they fall instead of moving them to light rows\n"
+            "  --page-numbers        number the sheets\n"
+            "  --help                show this help\n"
+            "  --version             show the version\n");
+}
+
+int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool showProgress)
+{
+    Options options;
+    bool help = false;
+    bool version = false;
+    const QString refusal = parse(arguments, options, help, version);
+    if (!refusal.isEmpty()) {
+        err << "pagimo-export: " << refusal << '\n' << usage();
+        err.flush();
+        return BadUsage;
+    }
+    if (help) {
+        out << usage();
+        out.flush();
+        return Success;
+    }
+    if (version) {
+        out << "pagimo-export 2.1\n";
+        out.flush();
+        return Success;
+    }
+
+    MainWindow window;
+    window.setAutoPage(options.autoCut);
+    if (!window.loadFile(options.input)) {
+        err << "pagimo-export: " << options.input << ": " << MainWindow::loadFailureMessage() << '\n';
+        err.flush();
+        return BadInput;
+    }
+    if (options.fourPages)
+        window.twoColsAct->trigger();
+    for (int m = 15; m < options.margins; m += 5)
+        window.shrinkAct->trigger();
+    for (int m = 15; m > options.margins; m -= 5)
+        window.extandAct->trigger();
+    PreviewItem::showPageNumbers = options.pageNumbers;
+
+    if (showProgress) {
+        window.printProgress = [&err](int done, int total) {
+            err << "\rpage " << done << '/' << total;
+            if (done == total)
+                err << '\n';
+            err.flush();
+        };
+    }
+    if (!window.exportPdf(options.output)) {
+        err << "pagimo-export: cannot write " << options.output << '\n';
+        err.flush();
+        return CannotWrite;
+    }
+    return Success;
+}

@@ -1,0 +1,199 @@
+#include "document/previewitem.h"
+#include "mainwindow/mainwindow.h"
+#include "output/batchexporter.h"
+#include "testsupport.h"
+
+#include <poppler-qt5.h>
+
+#include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+QList<QImage> pages(const QString &path, QList<QSizeF> *sizes = nullptr)
+{
+    QList<QImage> images;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document)
+        return images;
+    for (int i = 0; i < document->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page(document->page(i));
+        images << page->renderToImage(40, 40);
+        if (sizes)
+            *sizes << page->pageSizeF();
+    }
+    return images;
+}
+
+} // namespace
+
+class tst_BatchExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void arguments_data();
+    void arguments();
+    void sameAsWindow_data();
+    void sameAsWindow();
+    void runsWithoutDisplay();
+
+private:
+    QTemporaryDir dir;
+    QString picture;
+    QTranslator translator;
+};
+
+void tst_BatchExporter::initTestCase()
+{
+    // Text lines with gaps, so that automatic placement has something to move.
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 5000; y += 37)
+        lines << qMakePair(y, y + 22);
+    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(), "long.png");
+    QVERIFY(translator.load(":/i18n/pagimo_en.qm"));
+    QCoreApplication::installTranslator(&translator);
+}
+
+void tst_BatchExporter::cleanup()
+{
+    PreviewItem::showPageNumbers = false;
+}
+
+void tst_BatchExporter::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "IN" and "OUT" stand for the files
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // expected in the output, or empty
+    QTest::addColumn<int>("pages");       // pages of the written PDF; 0: no file
+
+    QTest::newRow("defaults") << QStringList { "IN", "OUT" } << 0 << "" << 5;
+    QTest::newRow("four") << QStringList { "--layout", "four", "IN", "OUT" } << 0 << "" << 2;
+    QTest::newRow("four, = form") << QStringList { "--layout=four", "--margins=0", "IN", "OUT" } << 0 << "" << 2;
+    QTest::newRow("all options") << QStringList { "--no-auto-cut", "--page-numbers", "--margins", "30", "IN", "OUT" }
+                                 << 0 << "" << 5;
+    QTest::newRow("help") << QStringList { "--help" } << 0 << "Usage: pagimo-export" << 0;
+    QTest::newRow("version") << QStringList { "--version" } << 0 << "2.1" << 0;
+    QTest::newRow("no arguments") << QStringList() << 2 << "Usage: pagimo-export" << 0;
+    QTest::newRow("one file") << QStringList { "IN" } << 2 << "expected an input picture" << 0;
+    QTest::newRow("three files") << QStringList { "IN", "OUT", "more" } << 2 << "got 3 argument(s)" << 0;
+    QTest::newRow("bad layout") << QStringList { "--layout", "three", "IN", "OUT" } << 2 << "unknown layout" << 0;
+    QTest::newRow("layout without value") << QStringList { "IN", "OUT", "--layout" } << 2 << "--layout needs" << 0;
+    QTest::newRow("margins 12") << QStringList { "--margins", "12", "IN", "OUT" } << 2 << "margins must be" << 0;
+    QTest::newRow("margins 35") << QStringList { "--margins", "35", "IN", "OUT" } << 2 << "margins must be" << 0;
+    QTest::newRow("margins text") << QStringList { "--margins", "wide", "IN", "OUT" } << 2 << "margins must be" << 0;
+    QTest::newRow("unknown option") << QStringList { "--colour", "IN", "OUT" } << 2 << "unknown option '--colour'" << 0;
+    QTest::newRow("unreadable input") << QStringList { "missing.png", "OUT" } << 1
+                                      << "Unsupported image format or corrupted file" << 0;
+    QTest::newRow("unwritable output") << QStringList { "IN", "no/such/folder/out.pdf" } << 3 << "cannot write" << 0;
+}
+
+void tst_BatchExporter::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(int, pages);
+    const QString output = dir.filePath(QStringLiteral("out.pdf"));
+    QFile::remove(output);
+    for (QString &argument : arguments) {
+        if (argument == "IN")
+            argument = picture;
+        else if (argument == "OUT")
+            argument = output;
+        else if (!argument.startsWith('-') && argument.contains('.'))
+            argument = dir.filePath(argument);
+    }
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QTEST(BatchExporter::run(arguments, outStream, errStream, false), "exitCode");
+    if (message.isEmpty())
+        QCOMPARE(out + err, QString());
+    else
+        QVERIFY2((out + err).contains(message), qPrintable(out + err));
+    QCOMPARE(::pages(output).size(), pages);
+    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+}
+
+void tst_BatchExporter::sameAsWindow_data()
+{
+    QTest::addColumn<bool>("fourPages");
+    QTest::addColumn<int>("margins");
+    QTest::addColumn<bool>("autoCut");
+    QTest::addColumn<bool>("numbers");
+    QTest::newRow("defaults") << false << 15 << true << false;
+    QTest::newRow("four, 0, numbers") << true << 0 << true << true;
+    QTest::newRow("no auto cut, 30") << false << 30 << false << false;
+}
+
+void tst_BatchExporter::sameAsWindow()
+{
+    QFETCH(bool, fourPages);
+    QFETCH(int, margins);
+    QFETCH(bool, autoCut);
+    QFETCH(bool, numbers);
+
+    const QString fromWindow = dir.filePath(QStringLiteral("window.pdf"));
+    {
+        MainWindow window;
+        window.setAutoPage(autoCut);
+        QVERIFY(window.loadFile(picture));
+        if (fourPages)
+            window.twoColsAct->trigger();
+        for (int m = 15; m != margins; m += margins > 15 ? 5 : -5)
+            (margins > 15 ? window.shrinkAct : window.extandAct)->trigger();
+        PreviewItem::showPageNumbers = numbers;
+        QVERIFY(window.exportPdf(fromWindow));
+        PreviewItem::showPageNumbers = false;
+    }
+
+    const QString fromExporter = dir.filePath(QStringLiteral("exporter.pdf"));
+    QStringList arguments { "--layout", fourPages ? "four" : "single", "--margins", QString::number(margins) };
+    if (!autoCut)
+        arguments << "--no-auto-cut";
+    if (numbers)
+        arguments << "--page-numbers";
+    arguments << picture << fromExporter;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(BatchExporter::run(arguments, outStream, errStream, false), 0);
+
+    QList<QSizeF> sizes;
+    const QList<QImage> expected = pages(fromWindow);
+    const QList<QImage> actual = pages(fromExporter, &sizes);
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY(!actual.isEmpty());
+    for (int i = 0; i < actual.size(); ++i) {
+        QCOMPARE(qRound(sizes.at(i).width()), 595);
+        QCOMPARE(qRound(sizes.at(i).height()), 842);
+        QCOMPARE(actual.at(i), expected.at(i));
+    }
+}
+
+void tst_BatchExporter::runsWithoutDisplay()
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    const QString output = dir.filePath(QStringLiteral("process.pdf"));
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), { "--layout", "four", picture, output });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray()); // not a terminal: no progress
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(pages(output).size(), 2);
+}
+
+QTEST_MAIN(tst_BatchExporter)
+#include "tst_batchexporter.moc"
