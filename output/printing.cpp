@@ -82,6 +82,7 @@ void MainWindow::onPrintClicked()
         showNotice(tr("无法连接打印机"));
         return;
     }
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     printPages(&painter, &printer);
     painter.end();
 }
@@ -117,6 +118,9 @@ bool MainWindow::exportPdf(const QString &fileName)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    // Screenshots are flat colour and text: stored losslessly they are both sharper and about
+    // half the size of the default JPEG encoding.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     printPages(&painter, &printer);
     if (!painter.end() || QFileInfo(part).size() <= 0)
         return false;
