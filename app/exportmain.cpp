@@ -34,5 +34,6 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return BatchExporter::run(QCoreApplication::arguments().mid(1), out, err, isatty(fileno(stderr)));
+    return BatchExporter::run(QCoreApplication::arguments().mid(1), out, err,
+                              isatty(fileno(stderr)));
 }

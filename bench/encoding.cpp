@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
 
     std::printf("| encoding | export time (s) | PDF size (bytes) | largest channel difference |\n");
     std::printf("|---|---|---|---|\n");
-    for (const bool lossless : { false, true }) {
+    for (const bool lossless : {false, true}) {
         const QString pdf = work + (lossless ? "/lossless.pdf" : "/jpeg.pdf");
         QElapsedTimer clock;
         clock.start();
@@ -73,10 +73,10 @@ int main(int argc, char *argv[])
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         const QString prefix = work + (lossless ? "/lossless-img" : "/jpeg-img");
-        QProcess::execute("pdfimages", { "-f", "1", "-l", "1", "-png", pdf, prefix });
+        QProcess::execute("pdfimages", {"-f", "1", "-l", "1", "-png", pdf, prefix});
         const QImage embedded(prefix + "-000.png");
-        std::printf("| %s | %.2f | %lld | %d |\n", lossless ? "lossless" : "JPEG, quality 94", seconds,
-                    QFileInfo(pdf).size(), largestDifference(embedded, band));
+        std::printf("| %s | %.2f | %lld | %d |\n", lossless ? "lossless" : "JPEG, quality 94",
+                    seconds, QFileInfo(pdf).size(), largestDifference(embedded, band));
     }
     return 0;
 }

@@ -31,9 +31,11 @@ void findCutRow(benchmark::State &state)
     PageItem *band = firstBand();
     const QRectF s = band->sourceRect();
     const double stripHeight = 0.3 * s.height();
-    const QImage strip = window->longImage
-                                 .copy(QRectF(0, s.bottom() - stripHeight / 2, s.width(), stripHeight).toAlignedRect())
-                                 .toImage();
+    const QImage strip =
+            window->longImage
+                    .copy(QRectF(0, s.bottom() - stripHeight / 2, s.width(), stripHeight)
+                                  .toAlignedRect())
+                    .toImage();
     for (auto _ : state)
         benchmark::DoNotOptimize(PageItem::findCutRow(strip));
 }
@@ -71,10 +73,12 @@ BENCHMARK(autoCutAll)->Unit(benchmark::kMillisecond);
 
 void renderSheet(benchmark::State &state)
 {
-    auto *sheet = dynamic_cast<PreviewItem *>(window->singleScene->itemAt(QPointF(1, 1), QTransform()));
+    auto *sheet =
+            dynamic_cast<PreviewItem *>(window->singleScene->itemAt(QPointF(1, 1), QTransform()));
     // An A4 page at 150 dpi.
     QImage page(1240, 1754, QImage::Format_RGB32);
-    const double s = qMin(page.width() / sheet->boundingRect().width(), page.height() / sheet->boundingRect().height());
+    const double s = qMin(page.width() / sheet->boundingRect().width(),
+                          page.height() / sheet->boundingRect().height());
     for (auto _ : state) {
         QPainter painter(&page);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

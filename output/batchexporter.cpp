@@ -59,7 +59,8 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
             bool ok = false;
             const int margins = text.toInt(&ok);
             if (!ok || margins < 0 || margins > 30 || margins % 5 != 0)
-                return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'").arg(text);
+                return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'")
+                        .arg(text);
             options.margins = margins;
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return QStringLiteral("unknown option '%1'").arg(argument);
@@ -70,7 +71,8 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
     if (help || version)
         return QString();
     if (positional.size() != 2)
-        return QStringLiteral("expected an input picture and an output PDF file, got %1 argument(s)")
+        return QStringLiteral(
+                       "expected an input picture and an output PDF file, got %1 argument(s)")
                 .arg(positional.size());
     options.input = positional.at(0);
     options.output = positional.at(1);
@@ -83,18 +85,21 @@ QString BatchExporter::usage()
 {
     return QStringLiteral(
             "Usage: pagimo-export [options] INPUT OUTPUT.pdf\n"
-            "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one PDF.\n"
+            "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one "
+            "PDF.\n"
             "\n"
             "Options:\n"
             "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
             "  --margins N           margins in percent: 0 to 30 in steps of 5 (default: 15)\n"
-            "  --no-auto-cut         leave the cuts where they fall instead of moving them to light rows\n"
+            "  --no-auto-cut         leave the cuts where they fall instead of moving them to "
+            "light rows\n"
             "  --page-numbers        number the sheets\n"
             "  --help                show this help\n"
             "  --version             show the version\n");
 }
 
-int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool showProgress)
+int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                       bool showProgress)
 {
     Options options;
     bool help = false;
@@ -119,7 +124,8 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     MainWindow window;
     window.setAutoPage(options.autoCut);
     if (!window.loadFile(options.input)) {
-        err << "pagimo-export: " << options.input << ": " << MainWindow::loadFailureMessage() << '\n';
+        err << "pagimo-export: " << options.input << ": " << MainWindow::loadFailureMessage()
+            << '\n';
         err.flush();
         return BadInput;
     }

@@ -14,7 +14,8 @@ public:
 
     // Runs one export for the given command-line arguments (without the program name) and
     // returns the exit code. Messages go to err; --help and --version print to out.
-    static int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool showProgress);
+    static int run(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                   bool showProgress);
 
     static QString usage();
 };

@@ -41,7 +41,8 @@ bool replaceFile(const QString &from, const QString &to)
 void MainWindow::printPages(QPainter *painter, QPrinter *printer)
 {
     const QRect viewport = painter->viewport();
-    auto *first = dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
+    auto *first =
+            dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
     const int from = printer->fromPage();
     const int to = printer->toPage();
     const bool allPages = from + to == 0;
@@ -53,7 +54,8 @@ void MainWindow::printPages(QPainter *painter, QPrinter *printer)
     int done = 0;
     for (PreviewItem *sheet = first; sheet; sheet = sheet->next()) {
         const QRectF bounds = sheet->boundingRect();
-        const double s = qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
+        const double s =
+                qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
         painter->scale(s, s);
         const int n = sheet->index() + 1;
         if ((from <= n && n <= to) || allPages) {

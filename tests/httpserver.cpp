@@ -36,7 +36,7 @@ HttpServer::Response HttpServer::ok(const QByteArray &body, const QByteArray &co
 {
     Response response;
     response.body = body;
-    response.headers.append({ "Content-Type", contentType });
+    response.headers.append({"Content-Type", contentType});
     return response;
 }
 
@@ -44,7 +44,7 @@ HttpServer::Response HttpServer::redirect(const QByteArray &location, int status
 {
     Response response;
     response.status = status;
-    response.headers.append({ "Location", location });
+    response.headers.append({"Location", location});
     return response;
 }
 
@@ -75,7 +75,8 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines.at(i).indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                   lines.at(i).mid(colon + 1).trimmed());
     }
     requests.append(request);
     emit requestReceived(request.path);

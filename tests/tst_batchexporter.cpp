@@ -58,7 +58,8 @@ void tst_BatchExporter::initTestCase()
     QList<QPair<int, int>> lines;
     for (int y = 20; y < 5000; y += 37)
         lines << qMakePair(y, y + 22);
-    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(), "long.png");
+    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(),
+                                       "long.png");
     QVERIFY(translator.load(":/i18n/pagimo_en.qm"));
     QCoreApplication::installTranslator(&translator);
 }
@@ -75,25 +76,35 @@ void tst_BatchExporter::arguments_data()
     QTest::addColumn<QString>("message"); // expected in the output, or empty
     QTest::addColumn<int>("pages");       // pages of the written PDF; 0: no file
 
-    QTest::newRow("defaults") << QStringList { "IN", "OUT" } << 0 << "" << 5;
-    QTest::newRow("four") << QStringList { "--layout", "four", "IN", "OUT" } << 0 << "" << 2;
-    QTest::newRow("four, = form") << QStringList { "--layout=four", "--margins=0", "IN", "OUT" } << 0 << "" << 2;
-    QTest::newRow("all options") << QStringList { "--no-auto-cut", "--page-numbers", "--margins", "30", "IN", "OUT" }
-                                 << 0 << "" << 5;
-    QTest::newRow("help") << QStringList { "--help" } << 0 << "Usage: pagimo-export" << 0;
-    QTest::newRow("version") << QStringList { "--version" } << 0 << "2.1" << 0;
+    QTest::newRow("defaults") << QStringList{"IN", "OUT"} << 0 << "" << 5;
+    QTest::newRow("four") << QStringList{"--layout", "four", "IN", "OUT"} << 0 << "" << 2;
+    QTest::newRow("four, = form") << QStringList{"--layout=four", "--margins=0", "IN", "OUT"} << 0
+                                  << "" << 2;
+    QTest::newRow("all options")
+            << QStringList{"--no-auto-cut", "--page-numbers", "--margins", "30", "IN", "OUT"} << 0
+            << "" << 5;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: pagimo-export" << 0;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "2.1" << 0;
     QTest::newRow("no arguments") << QStringList() << 2 << "Usage: pagimo-export" << 0;
-    QTest::newRow("one file") << QStringList { "IN" } << 2 << "expected an input picture" << 0;
-    QTest::newRow("three files") << QStringList { "IN", "OUT", "more" } << 2 << "got 3 argument(s)" << 0;
-    QTest::newRow("bad layout") << QStringList { "--layout", "three", "IN", "OUT" } << 2 << "unknown layout" << 0;
-    QTest::newRow("layout without value") << QStringList { "IN", "OUT", "--layout" } << 2 << "--layout needs" << 0;
-    QTest::newRow("margins 12") << QStringList { "--margins", "12", "IN", "OUT" } << 2 << "margins must be" << 0;
-    QTest::newRow("margins 35") << QStringList { "--margins", "35", "IN", "OUT" } << 2 << "margins must be" << 0;
-    QTest::newRow("margins text") << QStringList { "--margins", "wide", "IN", "OUT" } << 2 << "margins must be" << 0;
-    QTest::newRow("unknown option") << QStringList { "--colour", "IN", "OUT" } << 2 << "unknown option '--colour'" << 0;
-    QTest::newRow("unreadable input") << QStringList { "missing.png", "OUT" } << 1
+    QTest::newRow("one file") << QStringList{"IN"} << 2 << "expected an input picture" << 0;
+    QTest::newRow("three files") << QStringList{"IN", "OUT", "more"} << 2 << "got 3 argument(s)"
+                                 << 0;
+    QTest::newRow("bad layout") << QStringList{"--layout", "three", "IN", "OUT"} << 2
+                                << "unknown layout" << 0;
+    QTest::newRow("layout without value")
+            << QStringList{"IN", "OUT", "--layout"} << 2 << "--layout needs" << 0;
+    QTest::newRow("margins 12") << QStringList{"--margins", "12", "IN", "OUT"} << 2
+                                << "margins must be" << 0;
+    QTest::newRow("margins 35") << QStringList{"--margins", "35", "IN", "OUT"} << 2
+                                << "margins must be" << 0;
+    QTest::newRow("margins text") << QStringList{"--margins", "wide", "IN", "OUT"} << 2
+                                  << "margins must be" << 0;
+    QTest::newRow("unknown option")
+            << QStringList{"--colour", "IN", "OUT"} << 2 << "unknown option '--colour'" << 0;
+    QTest::newRow("unreadable input") << QStringList{"missing.png", "OUT"} << 1
                                       << "Unsupported image format or corrupted file" << 0;
-    QTest::newRow("unwritable output") << QStringList { "IN", "no/such/folder/out.pdf" } << 3 << "cannot write" << 0;
+    QTest::newRow("unwritable output")
+            << QStringList{"IN", "no/such/folder/out.pdf"} << 3 << "cannot write" << 0;
 }
 
 void tst_BatchExporter::arguments()
@@ -119,7 +130,7 @@ void tst_BatchExporter::arguments()
     else
         QVERIFY2((out + err).contains(message), qPrintable(out + err));
     QCOMPARE(::pages(output).size(), pages);
-    QCOMPARE(QDir(dir.path()).entryList({ "*.part" }, QDir::Files), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 void tst_BatchExporter::sameAsWindow_data()
@@ -155,7 +166,8 @@ void tst_BatchExporter::sameAsWindow()
     }
 
     const QString fromExporter = dir.filePath(QStringLiteral("exporter.pdf"));
-    QStringList arguments { "--layout", fourPages ? "four" : "single", "--margins", QString::number(margins) };
+    QStringList arguments{"--layout", fourPages ? "four" : "single", "--margins",
+                          QString::number(margins)};
     if (!autoCut)
         arguments << "--no-auto-cut";
     if (numbers)
@@ -186,7 +198,7 @@ void tst_BatchExporter::runsWithoutDisplay()
     environment.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(environment);
     const QString output = dir.filePath(QStringLiteral("process.pdf"));
-    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), { "--layout", "four", picture, output });
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {"--layout", "four", picture, output});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);

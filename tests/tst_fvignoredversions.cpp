@@ -54,13 +54,17 @@ void tst_FVIgnoredVersions::isIgnored_data()
     QTest::addColumn<QString>("offered");
     QTest::addColumn<bool>("ignored");
     QTest::newRow("running version") << QString() << "2.1" << true;
-    QTest::newRow("running version, other skipped") << "2.2" << "2.1" << true;
+    QTest::newRow("running version, other skipped") << "2.2"
+                                                    << "2.1" << true;
     QTest::newRow("older") << QString() << "2.0" << true;
     QTest::newRow("numerically equal") << QString() << "02.1" << true;
     QTest::newRow("newer") << QString() << "2.2" << false;
-    QTest::newRow("newer, skipped") << "2.2" << "2.2" << true;
-    QTest::newRow("newer than skipped") << "2.2" << "2.3" << false;
-    QTest::newRow("skipped match is exact") << "2.2 " << "2.2" << false;
+    QTest::newRow("newer, skipped") << "2.2"
+                                    << "2.2" << true;
+    QTest::newRow("newer than skipped") << "2.2"
+                                        << "2.3" << false;
+    QTest::newRow("skipped match is exact") << "2.2 "
+                                            << "2.2" << false;
     QTest::newRow("pre-release of running") << QString() << "2.1b" << true;
 }
 
@@ -107,16 +111,26 @@ void tst_FVIgnoredVersions::platform_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("running");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("exact") << "Q_OS_WIN32" << "Q_OS_WIN32" << true;
-    QTest::newRow("lower case, spaces") << "  q_os_win32 " << "Q_OS_WIN32" << true;
-    QTest::newRow("Q_OS_WIN") << "Q_OS_WIN" << "Q_OS_WIN32" << false;
-    QTest::newRow("Q_OS_WIN64") << "Q_OS_WIN64" << "Q_OS_WIN32" << false;
-    QTest::newRow("space inside") << "Q_OS_ WIN32" << "Q_OS_WIN32" << false;
-    QTest::newRow("empty") << "" << "Q_OS_WIN32" << false;
-    QTest::newRow("blank") << "   " << "Q_OS_WIN32" << false;
-    QTest::newRow("linux") << "q_os_linux" << "Q_OS_LINUX" << true;
-    QTest::newRow("windows on linux") << "Q_OS_WIN32" << "Q_OS_LINUX" << false;
-    QTest::newRow("mac") << "Q_OS_MAC" << "Q_OS_MAC" << true;
+    QTest::newRow("exact") << "Q_OS_WIN32"
+                           << "Q_OS_WIN32" << true;
+    QTest::newRow("lower case, spaces") << "  q_os_win32 "
+                                        << "Q_OS_WIN32" << true;
+    QTest::newRow("Q_OS_WIN") << "Q_OS_WIN"
+                              << "Q_OS_WIN32" << false;
+    QTest::newRow("Q_OS_WIN64") << "Q_OS_WIN64"
+                                << "Q_OS_WIN32" << false;
+    QTest::newRow("space inside") << "Q_OS_ WIN32"
+                                  << "Q_OS_WIN32" << false;
+    QTest::newRow("empty") << ""
+                           << "Q_OS_WIN32" << false;
+    QTest::newRow("blank") << "   "
+                           << "Q_OS_WIN32" << false;
+    QTest::newRow("linux") << "q_os_linux"
+                           << "Q_OS_LINUX" << true;
+    QTest::newRow("windows on linux") << "Q_OS_WIN32"
+                                      << "Q_OS_LINUX" << false;
+    QTest::newRow("mac") << "Q_OS_MAC"
+                         << "Q_OS_MAC" << true;
 }
 
 void tst_FVIgnoredVersions::platform()

@@ -25,16 +25,19 @@ namespace {
 QByteArray feed(const QByteArray &items)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<rss version=\"2.0\" xmlns:sparkle=\"urn:example:sparkle\" xmlns:pagimo=\"urn:example:pagimo\">\n"
+           "<rss version=\"2.0\" xmlns:sparkle=\"urn:example:sparkle\" "
+           "xmlns:pagimo=\"urn:example:pagimo\">\n"
            "<channel><title>Pagimo releases</title>\n"
             + items + "</channel></rss>\n";
 }
 
-QByteArray enclosure(const QByteArray &version, const QByteArray &url = "https://downloads.pagimo.example/pagimo-setup.exe",
-                     const QByteArray &platform = FvPlatform::RunningPlatform().toUtf8(), const QByteArray &extra = QByteArray())
+QByteArray enclosure(const QByteArray &version,
+                     const QByteArray &url = "https://downloads.pagimo.example/pagimo-setup.exe",
+                     const QByteArray &platform = FvPlatform::RunningPlatform().toUtf8(),
+                     const QByteArray &extra = QByteArray())
 {
-    return "<enclosure url=\"" + url + "\" sparkle:version=\"" + version + "\" pagimo:platform=\"" + platform
-            + "\" length=\"1234\" type=\"application/octet-stream\" " + extra + "/>\n";
+    return "<enclosure url=\"" + url + "\" sparkle:version=\"" + version + "\" pagimo:platform=\""
+            + platform + "\" length=\"1234\" type=\"application/octet-stream\" " + extra + "/>\n";
 }
 
 QByteArray item(const QByteArray &body)
@@ -102,8 +105,10 @@ private slots:
     void releaseNotesRedirects();
 
 private:
-    FvUpdateWindow *offer(const QByteArray &version, const QByteArray &url = "https://downloads.pagimo.example/pagimo-setup.exe",
-                          const QByteArray &notes = "/notes");
+    FvUpdateWindow *offer(
+            const QByteArray &version,
+            const QByteArray &url = "https://downloads.pagimo.example/pagimo-setup.exe",
+            const QByteArray &notes = "/notes");
     QTemporaryDir dir;
     HttpServer server;
     Browser browser;
@@ -140,13 +145,16 @@ void tst_FvUpdater::cleanup()
 }
 
 // Serves a feed offering version and runs a silent check until the update window shows.
-FvUpdateWindow *tst_FvUpdater::offer(const QByteArray &version, const QByteArray &url, const QByteArray &notes)
+FvUpdateWindow *tst_FvUpdater::offer(const QByteArray &version, const QByteArray &url,
+                                     const QByteArray &notes)
 {
-    server.route("/feed.xml",
-                 HttpServer::ok(::feed(item("<title>Pagimo " + version + "</title><sparkle:releaseNotesLink>"
-                                            + server.url(notes).toEncoded() + "</sparkle:releaseNotesLink>"
-                                            + enclosure(version, url))),
-                                "application/xml"));
+    server.route(
+            "/feed.xml",
+            HttpServer::ok(
+                    ::feed(item("<title>Pagimo " + version + "</title><sparkle:releaseNotesLink>"
+                                + server.url(notes).toEncoded() + "</sparkle:releaseNotesLink>"
+                                + enclosure(version, url))),
+                    "application/xml"));
     FvUpdater::instance()->setFeedURL(server.url("/feed.xml"));
     FvUpdater::instance()->CheckForUpdatesSilent();
     if (!QTest::qWaitFor([]() { return topLevel("FvUpdateWindow") != nullptr; }, 5000))
@@ -166,63 +174,126 @@ void tst_FvUpdater::feed_data()
 
     // Every address the update window fetches is the test's own server.
     const QString notesUrl = server.url("/notes").toString();
-    const QByteArray notes = "<sparkle:releaseNotesLink>" + notesUrl.toUtf8() + "</sparkle:releaseNotesLink>";
+    const QByteArray notes =
+            "<sparkle:releaseNotesLink>" + notesUrl.toUtf8() + "</sparkle:releaseNotesLink>";
     const QString dl = QStringLiteral("https://downloads.pagimo.example/pagimo-setup.exe");
     const QString none = QStringLiteral("Information|No updates were found.");
     const QString a = QStringLiteral("Error|Feed error: \"release notes\" link is empty");
     const QString b = QStringLiteral("Error|Feed error: invalid \"release notes\" link");
-    const QString c = QStringLiteral("Error|Feed error: invalid \"enclosure\" with the download link");
+    const QString c =
+            QStringLiteral("Error|Feed error: invalid \"enclosure\" with the download link");
     const QString other = FvPlatform::RunningPlatform() == "Q_OS_WIN32" ? "Q_OS_MAC" : "Q_OS_WIN32";
 
-    QTest::newRow("first item only") << ::feed(item("<title>A</title>" + notes + enclosure("2.2"))
-                                               + item("<title>B</title>" + notes + enclosure("2.5")))
-                                     << "" << "2.2" << "A" << notesUrl << dl << 1234L;
-    QTest::newRow("other platforms first") << ::feed(item(notes + enclosure("2.2", dl.toUtf8(), other.toUtf8()))
-                                                     + item(notes + enclosure("2.3")))
-                                           << c << "" << "" << "" << "" << 0L;
-    QTest::newRow("platform lower case, spaces")
-            << ::feed(item(notes + enclosure("2.2", dl.toUtf8(), "  " + FvPlatform::RunningPlatform().toLower().toUtf8() + " ")))
-            << "" << "2.2" << "" << notesUrl << dl << 1234L;
+    QTest::newRow("first item only")
+            << ::feed(item("<title>A</title>" + notes + enclosure("2.2"))
+                      + item("<title>B</title>" + notes + enclosure("2.5")))
+            << ""
+            << "2.2"
+            << "A" << notesUrl << dl << 1234L;
+    QTest::newRow("other platforms first")
+            << ::feed(item(notes + enclosure("2.2", dl.toUtf8(), other.toUtf8()))
+                      + item(notes + enclosure("2.3")))
+            << c << ""
+            << ""
+            << ""
+            << "" << 0L;
+    QTest::newRow("platform lower case, spaces") << ::feed(
+            item(notes
+                 + enclosure("2.2", dl.toUtf8(),
+                             "  " + FvPlatform::RunningPlatform().toLower().toUtf8() + " ")))
+                                                 << ""
+                                                 << "2.2"
+                                                 << "" << notesUrl << dl << 1234L;
     QTest::newRow("pagimo:version over sparkle:version")
-            << ::feed(item(notes + enclosure("2.3", dl.toUtf8(), FvPlatform::RunningPlatform().toUtf8(), "pagimo:version=\"2.4\"")))
-            << "" << "2.4" << "" << notesUrl << dl << 1234L;
+            << ::feed(item(notes
+                           + enclosure("2.3", dl.toUtf8(), FvPlatform::RunningPlatform().toUtf8(),
+                                       "pagimo:version=\"2.4\"")))
+            << ""
+            << "2.4"
+            << "" << notesUrl << dl << 1234L;
     QTest::newRow("empty pagimo:version")
-            << ::feed(item(notes + enclosure("2.3", dl.toUtf8(), FvPlatform::RunningPlatform().toUtf8(), "pagimo:version=\" \"")))
-            << "" << "2.3" << "" << notesUrl << dl << 1234L;
-    QTest::newRow("two matching enclosures")
-            << ::feed(item(notes + enclosure("2.6") + "<enclosure url=\"https://mirror.pagimo.example/p.exe\" pagimo:platform=\""
-                           + FvPlatform::RunningPlatform().toUtf8() + "\" length=\"99\"/>"))
-            << "" << "2.6" << "" << notesUrl << "https://mirror.pagimo.example/p.exe" << 99L;
-    QTest::newRow("only link") << ::feed(item("<link>" + server.url("/news").toEncoded() + "</link>" + enclosure("2.2")))
-                               << "" << "2.2" << "" << server.url("/news").toString() << dl << 1234L;
+            << ::feed(item(notes
+                           + enclosure("2.3", dl.toUtf8(), FvPlatform::RunningPlatform().toUtf8(),
+                                       "pagimo:version=\" \"")))
+            << ""
+            << "2.3"
+            << "" << notesUrl << dl << 1234L;
+    QTest::newRow("two matching enclosures") << ::feed(
+            item(notes + enclosure("2.6")
+                 + "<enclosure url=\"https://mirror.pagimo.example/p.exe\" pagimo:platform=\""
+                 + FvPlatform::RunningPlatform().toUtf8() + "\" length=\"99\"/>"))
+                                             << ""
+                                             << "2.6"
+                                             << "" << notesUrl
+                                             << "https://mirror.pagimo.example/p.exe" << 99L;
+    QTest::newRow("only link") << ::feed(
+            item("<link>" + server.url("/news").toEncoded() + "</link>" + enclosure("2.2")))
+                               << ""
+                               << "2.2"
+                               << "" << server.url("/news").toString() << dl << 1234L;
     QTest::newRow("releaseNotesLink wins over link")
             << ::feed(item("<link>ftp://pagimo.example/news</link>" + notes + enclosure("2.2")))
-            << "" << "2.2" << "" << notesUrl << dl << 1234L;
-    QTest::newRow("no release notes") << ::feed(item(enclosure("2.2"))) << a << "" << "" << "" << "" << 0L;
-    QTest::newRow("scheme in capitals")
-            << ::feed(item("<sparkle:releaseNotesLink>HTTPS://pagimo.example/notes</sparkle:releaseNotesLink>" + enclosure("2.2")))
-            << b << "" << "" << "" << "" << 0L;
-    QTest::newRow("ftp download") << ::feed(item(notes + enclosure("2.2", "ftp://ftp.pagimo.example/p.exe")))
-                                  << "" << "2.2" << "" << notesUrl << "ftp://ftp.pagimo.example/p.exe" << 1234L;
+            << ""
+            << "2.2"
+            << "" << notesUrl << dl << 1234L;
+    QTest::newRow("no release notes") << ::feed(item(enclosure("2.2"))) << a << ""
+                                      << ""
+                                      << ""
+                                      << "" << 0L;
+    QTest::newRow("scheme in capitals") << ::feed(item(
+            "<sparkle:releaseNotesLink>HTTPS://pagimo.example/notes</sparkle:releaseNotesLink>"
+            + enclosure("2.2"))) << b << ""
+                                        << ""
+                                        << ""
+                                        << "" << 0L;
+    QTest::newRow("ftp download") << ::feed(
+            item(notes + enclosure("2.2", "ftp://ftp.pagimo.example/p.exe")))
+                                  << ""
+                                  << "2.2"
+                                  << "" << notesUrl << "ftp://ftp.pagimo.example/p.exe" << 1234L;
     QTest::newRow("title in two pieces")
             << ::feed(item("<title> Pagimo <![CDATA[ 2.2 ]]></title>" + notes + enclosure("2.2")))
-            << "" << "2.2" << "Pagimo2.2" << notesUrl << dl << 1234L;
-    QTest::newRow("text after title") << ::feed(item("<title>Pagimo</title> final " + notes + enclosure("2.2")))
-                                      << "" << "2.2" << "Pagimofinal" << notesUrl << dl << 1234L;
+            << ""
+            << "2.2"
+            << "Pagimo2.2" << notesUrl << dl << 1234L;
+    QTest::newRow("text after title")
+            << ::feed(item("<title>Pagimo</title> final " + notes + enclosure("2.2"))) << ""
+            << "2.2"
+            << "Pagimofinal" << notesUrl << dl << 1234L;
     QTest::newRow("letters in length")
-            << ::feed(item(notes + "<enclosure url=\"" + dl.toUtf8() + "\" sparkle:version=\"2.2\" pagimo:platform=\""
+            << ::feed(item(notes + "<enclosure url=\"" + dl.toUtf8()
+                           + "\" sparkle:version=\"2.2\" pagimo:platform=\""
                            + FvPlatform::RunningPlatform().toUtf8() + "\" length=\"big\"/>"))
-            << "" << "2.2" << "" << notesUrl << dl << 0L;
-    QTest::newRow("no version") << ::feed(item(notes + "<enclosure url=\"" + dl.toUtf8() + "\" pagimo:platform=\""
+            << ""
+            << "2.2"
+            << "" << notesUrl << dl << 0L;
+    QTest::newRow("no version") << ::feed(item(notes + "<enclosure url=\"" + dl.toUtf8()
+                                               + "\" pagimo:platform=\""
                                                + FvPlatform::RunningPlatform().toUtf8() + "\"/>"))
-                                << c << "" << "" << "" << "" << 0L;
-    QTest::newRow("not newer") << ::feed(item(notes + enclosure("2.1"))) << none << "" << "" << "" << "" << 0L;
-    QTest::newRow("no item") << ::feed("") << none << "" << "" << "" << "" << 0L;
-    QTest::newRow("cut inside the first item") << ::feed(item(notes + enclosure("2.2"))).left(200) << none
-                                               << "" << "" << "" << "" << 0L;
-    QTest::newRow("not well-formed") << QByteArray("<rss><channel><item></channel></rss>")
-                                     << "Error|Feed parsing failed: 1 Opening and ending tag mismatch.."
-                                     << "" << "" << "" << "" << 0L;
+                                << c << ""
+                                << ""
+                                << ""
+                                << "" << 0L;
+    QTest::newRow("not newer") << ::feed(item(notes + enclosure("2.1"))) << none << ""
+                               << ""
+                               << ""
+                               << "" << 0L;
+    QTest::newRow("no item") << ::feed("") << none << ""
+                             << ""
+                             << ""
+                             << "" << 0L;
+    QTest::newRow("cut inside the first item")
+            << ::feed(item(notes + enclosure("2.2"))).left(200) << none << ""
+            << ""
+            << ""
+            << "" << 0L;
+    QTest::newRow("not well-formed")
+            << QByteArray("<rss><channel><item></channel></rss>")
+            << "Error|Feed parsing failed: 1 Opening and ending tag mismatch.."
+            << ""
+            << ""
+            << ""
+            << "" << 0L;
 }
 
 void tst_FvUpdater::feed()
@@ -235,7 +306,7 @@ void tst_FvUpdater::feed()
     updater->setFeedURL(server.url("/feed.xml"));
     QVERIFY(updater->CheckForUpdatesNotSilent());
     if (!message.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.messages, QStringList { message }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.messages, QStringList{message}, 5000);
         QVERIFY(!updater->currentProposal());
         QVERIFY(!topLevel("FvUpdateWindow"));
         return;
@@ -264,13 +335,15 @@ void tst_FvUpdater::silentCheck()
 {
     QFETCH(QByteArray, version);
     QFETCH(bool, window);
-    server.route("/feed.xml", HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>" + enclosure(version)))));
+    server.route("/feed.xml",
+                 HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>"
+                                            + enclosure(version)))));
     LogWatcher log;
     MessageBoxWatcher boxes;
     FvUpdater::instance()->setFeedURL(server.url("/feed.xml"));
     QVERIFY(FvUpdater::instance()->CheckForUpdatesSilent());
     QTRY_VERIFY_WITH_TIMEOUT(log.contains("Enclosure type:"), 5000);
-    for (int trace : { 1, 2, 3, 4, 5, 6, 7, 9, 10 })
+    for (int trace : {1, 2, 3, 4, 5, 6, 7, 9, 10})
         QVERIFY(log.contains(QStringLiteral("on Checking for updating..%1").arg(trace)));
     QTest::qWait(50);
     QCOMPARE(bool(topLevel("FvUpdateWindow")), window);
@@ -306,26 +379,30 @@ void tst_FvUpdater::downloadErrors()
         QVERIFY(boxes.messages.isEmpty());
     } else {
         QTRY_COMPARE(boxes.messages.size(), 1);
-        QVERIFY2(boxes.messages.first().startsWith("Error|Feed download failed: "), qPrintable(boxes.messages.first()));
+        QVERIFY2(boxes.messages.first().startsWith("Error|Feed download failed: "),
+                 qPrintable(boxes.messages.first()));
     }
 }
 
 void tst_FvUpdater::relativeRedirectIsRemembered()
 {
     server.route("/old/feed.xml", HttpServer::redirect("../new/feed.xml"));
-    server.route("/new/feed.xml", HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>" + enclosure("2.0")))));
+    server.route("/new/feed.xml",
+                 HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>"
+                                            + enclosure("2.0")))));
     MessageBoxWatcher boxes;
     FvUpdater *updater = FvUpdater::instance();
     updater->setFeedURL(server.url("/old/feed.xml"));
     updater->CheckForUpdatesNotSilent();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.messages, QStringList { "Information|No updates were found." }, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.messages, QStringList{"Information|No updates were found."},
+                              5000);
     QCOMPARE(updater->feedURL(), server.url("/new/feed.xml").toString());
     updater->CheckForUpdatesNotSilent();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.messages.size(), 2, 5000);
     QStringList paths;
     for (const auto &request : server.requests)
         paths << request.path;
-    QCOMPARE(paths, (QStringList { "/old/feed.xml", "/new/feed.xml", "/new/feed.xml" }));
+    QCOMPARE(paths, (QStringList{"/old/feed.xml", "/new/feed.xml", "/new/feed.xml"}));
 }
 
 void tst_FvUpdater::redirectLoopStops()
@@ -336,7 +413,8 @@ void tst_FvUpdater::redirectLoopStops()
     FvUpdater::instance()->setFeedURL(server.url("/a"));
     FvUpdater::instance()->CheckForUpdatesNotSilent();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.messages.size(), 1, 5000);
-    QCOMPARE(boxes.messages.first(), QStringLiteral("Error|Feed download failed: more than 10 redirects in a row."));
+    QCOMPARE(boxes.messages.first(),
+             QStringLiteral("Error|Feed download failed: more than 10 redirects in a row."));
     QCOMPARE(server.requests.size(), 11);
 }
 
@@ -346,12 +424,18 @@ void tst_FvUpdater::refusedRedirect_data()
     QTest::addColumn<QUrl>("to");
     QTest::addColumn<int>("sofar");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("https to https") << QUrl("https://a.example/f") << QUrl("https://b.example/f") << 0 << false;
-    QTest::newRow("http to https") << QUrl("http://a.example/f") << QUrl("https://a.example/f") << 0 << false;
-    QTest::newRow("http to http") << QUrl("http://a.example/f") << QUrl("http://b.example/f") << 9 << false;
-    QTest::newRow("https to http") << QUrl("https://a.example/f") << QUrl("http://a.example/f") << 0 << true;
-    QTest::newRow("HTTPS to ftp") << QUrl("HTTPS://a.example/f") << QUrl("ftp://a.example/f") << 0 << true;
-    QTest::newRow("eleventh") << QUrl("http://a.example/f") << QUrl("http://a.example/g") << 10 << true;
+    QTest::newRow("https to https")
+            << QUrl("https://a.example/f") << QUrl("https://b.example/f") << 0 << false;
+    QTest::newRow("http to https")
+            << QUrl("http://a.example/f") << QUrl("https://a.example/f") << 0 << false;
+    QTest::newRow("http to http") << QUrl("http://a.example/f") << QUrl("http://b.example/f") << 9
+                                  << false;
+    QTest::newRow("https to http")
+            << QUrl("https://a.example/f") << QUrl("http://a.example/f") << 0 << true;
+    QTest::newRow("HTTPS to ftp") << QUrl("HTTPS://a.example/f") << QUrl("ftp://a.example/f") << 0
+                                  << true;
+    QTest::newRow("eleventh") << QUrl("http://a.example/f") << QUrl("http://a.example/g") << 10
+                              << true;
 }
 
 void tst_FvUpdater::refusedRedirect()
@@ -364,7 +448,8 @@ void tst_FvUpdater::refusedRedirect()
 
 void tst_FvUpdater::abortRunningDownload()
 {
-    HttpServer::Response slow = HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>" + enclosure("2.2"))));
+    HttpServer::Response slow = HttpServer::ok(::feed(
+            item("<link>" + server.url("/notes").toEncoded() + "</link>" + enclosure("2.2"))));
     slow.delayMs = 300;
     server.route("/slow.xml", slow);
     LogWatcher log;
@@ -376,8 +461,8 @@ void tst_FvUpdater::abortRunningDownload()
     QVERIFY(log.contains("on Checking for updating..11"));
     QTRY_VERIFY_WITH_TIMEOUT(updater->currentProposal(), 5000);
     QCOMPARE(updater->currentProposal()->enclosureVersion(), QStringLiteral("2.2"));
-    QTest::qWait(400);
-    QCOMPARE(server.requests.size(), 3); // two feeds and the notes of the one offer
+    QTRY_COMPARE(server.requests.size(), 3); // two feeds and the notes of the one offer
+    QCOMPARE(server.requests.last().path, QByteArray("/notes"));
 }
 
 void tst_FvUpdater::misuse_data()
@@ -387,11 +472,19 @@ void tst_FvUpdater::misuse_data()
     QTest::addColumn<QString>("domain");
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("log");
-    QTest::newRow("no feed") << "" << "pagimo" << "pagimo.example" << false
-                             << "Please set feed URL via setFeedURL() before calling CheckForUpdates().";
-    QTest::newRow("no organisation") << "/feed.xml" << "" << "pagimo.example" << false
-                                     << "QApplication::organizationName is not set. Please do that.";
-    QTest::newRow("no domain") << "/feed.xml" << "pagimo" << "" << false
+    QTest::newRow("no feed")
+            << ""
+            << "pagimo"
+            << "pagimo.example" << false
+            << "Please set feed URL via setFeedURL() before calling CheckForUpdates().";
+    QTest::newRow("no organisation")
+            << "/feed.xml"
+            << ""
+            << "pagimo.example" << false
+            << "QApplication::organizationName is not set. Please do that.";
+    QTest::newRow("no domain") << "/feed.xml"
+                               << "pagimo"
+                               << "" << false
                                << "QApplication::organizationDomain is not set. Please do that.";
 }
 
@@ -434,8 +527,10 @@ void tst_FvUpdater::skipAndRemind_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("skip") << "skipThisVersionButton" << "2.2";
-    QTest::newRow("remind") << "remindMeLaterButton" << "";
+    QTest::newRow("skip") << "skipThisVersionButton"
+                          << "2.2";
+    QTest::newRow("remind") << "remindMeLaterButton"
+                            << "";
 }
 
 void tst_FvUpdater::skipAndRemind()
@@ -456,8 +551,9 @@ void tst_FvUpdater::skipAndRemind()
           "stored");
 
     // The next check stays quiet after a skip and offers again after a reminder.
+    LogWatcher log;
     FvUpdater::instance()->CheckForUpdatesSilent();
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Enclosure type:"), 5000);
     QCOMPARE(bool(topLevel("FvUpdateWindow")), button == "remindMeLaterButton");
 }
 
@@ -469,7 +565,7 @@ void tst_FvUpdater::confirmOpensBrowser()
     auto *dialog = static_cast<FvUpdateConfirmDialog *>(topLevel("FvUpdateConfirmDialog"));
     QVERIFY(dialog);
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    QCOMPARE(browser.opened, QList<QUrl> { QUrl("https://downloads.pagimo.example/pagimo-setup.exe") });
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://downloads.pagimo.example/pagimo-setup.exe")});
     QVERIFY(!topLevel("FvUpdateWindow"));
     QVERIFY(!topLevel("FvUpdateConfirmDialog"));
 }
@@ -481,9 +577,13 @@ void tst_FvUpdater::browserFailureShownWhenSilent()
     QDesktopServices::setUrlHandler("http", &browser, "noSuchSlot"); // the desktop refuses
     window->findChild<QPushButton *>("installUpdateButton")->click();
     MessageBoxWatcher boxes;
-    topLevel("FvUpdateConfirmDialog")->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    topLevel("FvUpdateConfirmDialog")
+            ->findChild<QDialogButtonBox *>()
+            ->button(QDialogButtonBox::Ok)
+            ->click();
     QDesktopServices::setUrlHandler("http", &browser, "open");
-    QCOMPARE(boxes.messages, QStringList { "Error|Unable to open this link in a browser. Please do it manually." });
+    QCOMPARE(boxes.messages,
+             QStringList{"Error|Unable to open this link in a browser. Please do it manually."});
     QVERIFY(topLevel("FvUpdateWindow"));
     QVERIFY(topLevel("FvUpdateConfirmDialog"));
 }
@@ -549,9 +649,11 @@ void tst_FvUpdater::windowTexts()
     QCOMPARE(window->size(), QSize(640, 480));
     QCOMPARE(window->findChild<QLabel *>("newVersionIsAvailableLabel")->text(),
              QStringLiteral("<html><head/><body><p>软件的新版本 pagimo 已发布!</p></body></html>"));
-    QCOMPARE(window->findChild<QLabel *>("wouldYouLikeToDownloadLabel")->text(),
-             QStringLiteral("<html><head/><body><p>pagimo的最新版本2.2&lt;b&gt;x&lt;/b&gt;现在可以更新了！"
-                            "您电脑上目前的版本是2.1，您愿意下载最新的版本进行更新吗？</p></body></html>"));
+    QCOMPARE(
+            window->findChild<QLabel *>("wouldYouLikeToDownloadLabel")->text(),
+            QStringLiteral(
+                    "<html><head/><body><p>pagimo的最新版本2.2&lt;b&gt;x&lt;/b&gt;现在可以更新了！"
+                    "您电脑上目前的版本是2.1，您愿意下载最新的版本进行更新吗？</p></body></html>"));
     QVERIFY(window->findChild<QTextEdit *>("releaseNotesWebView")->font().bold());
     QVERIFY(window->findChild<QPushButton *>("installUpdateButton")->isDefault());
 
@@ -559,11 +661,15 @@ void tst_FvUpdater::windowTexts()
     QWidget *dialog = topLevel("FvUpdateConfirmDialog");
     QCOMPARE(dialog->windowTitle(), QStringLiteral("下载程序"));
     auto *link = dialog->findChild<QLabel *>("updateFileLinkLabel");
-    QCOMPARE(link->text(), QStringLiteral("<a href=\"https://downloads.pagimo.example/pagimo-setup.exe\">"
-                                          "https://downloads.pagimo.example/pagimo-setup.exe</a>"));
+    QCOMPARE(link->text(),
+             QStringLiteral("<a href=\"https://downloads.pagimo.example/pagimo-setup.exe\">"
+                            "https://downloads.pagimo.example/pagimo-setup.exe</a>"));
     QVERIFY(link->openExternalLinks());
     QVERIFY(link->textInteractionFlags() & Qt::TextSelectableByMouse);
-    QCOMPARE(dialog->findChild<QLabel *>("downloadThisUpdateLabel")->text().count("&quot;pagimo&quot;"), 2);
+    QCOMPARE(dialog->findChild<QLabel *>("downloadThisUpdateLabel")
+                     ->text()
+                     .count("&quot;pagimo&quot;"),
+             2);
 }
 
 void tst_FvUpdater::englishWindows()
@@ -574,19 +680,27 @@ void tst_FvUpdater::englishWindows()
     FvUpdateWindow *window = offer("2.2");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Software updates"));
-    QCOMPARE(window->findChild<QPushButton *>("skipThisVersionButton")->text(), QStringLiteral("Skip this version"));
-    QCOMPARE(window->findChild<QPushButton *>("remindMeLaterButton")->text(), QStringLiteral("Remind next time"));
-    QCOMPARE(window->findChild<QPushButton *>("installUpdateButton")->text(), QStringLiteral("Download now"));
+    QCOMPARE(window->findChild<QPushButton *>("skipThisVersionButton")->text(),
+             QStringLiteral("Skip this version"));
+    QCOMPARE(window->findChild<QPushButton *>("remindMeLaterButton")->text(),
+             QStringLiteral("Remind next time"));
+    QCOMPARE(window->findChild<QPushButton *>("installUpdateButton")->text(),
+             QStringLiteral("Download now"));
     QCOMPARE(window->findChild<QLabel *>("wouldYouLikeToDownloadLabel")->text(),
-             QStringLiteral("<html><head/><body><p>The latest version of pagimo2.2 is now available for updating! "
-                            "The current version on your computer is 2.1, would you like to download the latest "
+             QStringLiteral("<html><head/><body><p>The latest version of pagimo2.2 is now "
+                            "available for updating! "
+                            "The current version on your computer is 2.1, would you like to "
+                            "download the latest "
                             "version to update it? </p></body></html>"));
     window->findChild<QPushButton *>("installUpdateButton")->click();
     QWidget *dialog = topLevel("FvUpdateConfirmDialog");
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Download program"));
-    QVERIFY(dialog->findChild<QLabel *>("downloadThisUpdateLabel")->text().startsWith(
-            "<html><head/><body><p>Download this latest version, close &quot;pagimo&quot;"));
-    QCOMPARE(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QVERIFY(dialog->findChild<QLabel *>("downloadThisUpdateLabel")
+                    ->text()
+                    .startsWith("<html><head/><body><p>Download this latest version, close "
+                                "&quot;pagimo&quot;"));
+    QCOMPARE(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text(),
+             QStringLiteral("OK"));
     QCoreApplication::removeTranslator(&translator);
 }
 
@@ -595,7 +709,8 @@ void tst_FvUpdater::releaseNotes_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<bool>("rich");
-    QTest::newRow("html") << QByteArray("<html><body><h1>New</h1><p>Faster cuts</p></body></html>") << "New\nFaster cuts" << true;
+    QTest::newRow("html") << QByteArray("<html><body><h1>New</h1><p>Faster cuts</p></body></html>")
+                          << "New\nFaster cuts" << true;
     QTest::newRow("json") << QByteArray("{\"version\": \"2.2\", \"notes\": \"faster\"}")
                           << "{\"version\": \"2.2\", \"notes\": \"faster\"}" << false;
     QTest::newRow("zero byte") << QByteArray("before\0after", 12) << "before" << false;
@@ -622,8 +737,10 @@ void tst_FvUpdater::releaseNotesRedirects_data()
     QTest::addColumn<QByteArray>("location");
     QTest::addColumn<QByteArray>("finalPath");
     QTest::addColumn<bool>("credentials");
-    QTest::newRow("relative, same origin") << QByteArray("moved/notes") << QByteArray("/moved/notes") << true;
-    QTest::newRow("other origin") << QByteArray("http://localhost:%1/moved/notes") << QByteArray("/moved/notes") << false;
+    QTest::newRow("relative, same origin")
+            << QByteArray("moved/notes") << QByteArray("/moved/notes") << true;
+    QTest::newRow("other origin") << QByteArray("http://localhost:%1/moved/notes")
+                                  << QByteArray("/moved/notes") << false;
 }
 
 void tst_FvUpdater::releaseNotesRedirects()

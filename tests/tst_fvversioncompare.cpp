@@ -42,8 +42,8 @@ void tst_FvVersionCompare::compare_data()
     QTest::newRow("2.1 beta > 2.1") << QByteArray("2.1 beta") << QByteArray("2.1") << newer;
     QTest::newRow("empty < 1") << QByteArray() << QByteArray("1") << older;
     QTest::newRow("empty = empty") << QByteArray() << QByteArray() << equal;
-    QTest::newRow("huge numbers") << QByteArray("2.99999999999999999999") << QByteArray("2.100000000000000000000")
-                                  << older;
+    QTest::newRow("huge numbers") << QByteArray("2.99999999999999999999")
+                                  << QByteArray("2.100000000000000000000") << older;
     QTest::newRow("high bytes are text") << QByteArray("2.1\xc3\xa9") << QByteArray("2.1") << older;
 }
 
@@ -62,13 +62,13 @@ void tst_FvVersionCompare::split_data()
     QTest::addColumn<QList<QByteArray>>("parts");
     QTest::addColumn<QList<int>>("kinds");
     QTest::newRow("2.10b-rc 3") << QByteArray("2.10b-rc 3")
-                                << QList<QByteArray> { "2", ".", "10", "b", "-", "rc", " ", "3" }
-                                << QList<int> { 0, 2, 0, 1, 2, 1, 2, 0 };
-    QTest::newRow("1..0") << QByteArray("1..0") << QList<QByteArray> { "1", ".", ".", "0" }
-                          << QList<int> { 0, 2, 2, 0 };
+                                << QList<QByteArray>{"2", ".", "10", "b", "-", "rc", " ", "3"}
+                                << QList<int>{0, 2, 0, 1, 2, 1, 2, 0};
+    QTest::newRow("1..0") << QByteArray("1..0") << QList<QByteArray>{"1", ".", ".", "0"}
+                          << QList<int>{0, 2, 2, 0};
     QTest::newRow("empty") << QByteArray() << QList<QByteArray>() << QList<int>();
-    QTest::newRow("tab and letters") << QByteArray("v\t12") << QList<QByteArray> { "v", "\t", "12" }
-                                     << QList<int> { 1, 2, 0 };
+    QTest::newRow("tab and letters")
+            << QByteArray("v\t12") << QList<QByteArray>{"v", "\t", "12"} << QList<int>{1, 2, 0};
 }
 
 void tst_FvVersionCompare::split()

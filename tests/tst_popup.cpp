@@ -59,6 +59,7 @@ void tst_PopUp::centredOverParent()
     QVERIFY(!popup->isActiveWindow());
 }
 
+// The display timer is a coarse one, which may fire up to 5 % early: the bounds allow for that.
 void tst_PopUp::fadesInStaysAndHides()
 {
     popup->setPopupText(QStringLiteral("notice"));
@@ -69,11 +70,11 @@ void tst_PopUp::fadesInStaysAndHides()
     QTRY_COMPARE_WITH_TIMEOUT(popup->getPopupOpacity(), 1.0f, 1000);
     QVERIFY(clock.elapsed() < 2900);
     QTRY_VERIFY_WITH_TIMEOUT(popup->getPopupOpacity() < 1.0f, 4000);
-    QVERIFY(clock.elapsed() >= 2990);
+    QVERIFY(clock.elapsed() >= 2850);
     QVERIFY(popup->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 3000);
     QCOMPARE(popup->getPopupOpacity(), 0.0f);
-    QVERIFY(clock.elapsed() >= 3900);
+    QVERIFY(clock.elapsed() >= 3800);
 }
 
 void tst_PopUp::showAgainWhileShown()
@@ -86,10 +87,13 @@ void tst_PopUp::showAgainWhileShown()
     clock.start();
     popup->setPopupText(QStringLiteral("second, longer"));
     popup->show();
+    // It vanishes and fades in again.
+    QTRY_VERIFY_WITH_TIMEOUT(popup->getPopupOpacity() < 1.0f, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(popup->getPopupOpacity(), 1.0f, 1000);
+    QVERIFY(clock.elapsed() < 2900);
     // The display time counts again from the second call.
     QTRY_VERIFY_WITH_TIMEOUT(popup->getPopupOpacity() < 1.0f, 4000);
-    QVERIFY(clock.elapsed() >= 2990);
+    QVERIFY(clock.elapsed() >= 2850);
 }
 
 void tst_PopUp::showAgainWhileFadingOut()

@@ -2,5 +2,4 @@
 
 FvAvailableUpdate::FvAvailableUpdate(QObject *parent)
     : QObject(parent)
-{
-}
+{ }

@@ -15,7 +15,10 @@ public:
     void setTitle(const QString &title) { m_title = title; }
     QUrl releaseNotesLink() const { return m_releaseNotesLink; }
     void setReleaseNotesLink(const QUrl &link) { m_releaseNotesLink = link; }
-    void setReleaseNotesLink(const QString &link) { m_releaseNotesLink = QUrl(link, QUrl::TolerantMode); }
+    void setReleaseNotesLink(const QString &link)
+    {
+        m_releaseNotesLink = QUrl(link, QUrl::TolerantMode);
+    }
     QString pubDate() const { return m_pubDate; }
     void setPubDate(const QString &date) { m_pubDate = date; }
     QUrl enclosureUrl() const { return m_enclosureUrl; }

@@ -19,7 +19,8 @@ bool FVIgnoredVersions::IsIgnored(QString version)
         return true;
     // The per-user native store of the organisation and application (the registry on Windows).
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QCoreApplication::organizationName(), QCoreApplication::applicationName());
+                             QCoreApplication::organizationName(),
+                             QCoreApplication::applicationName());
     if (settings.contains(QLatin1String(skippedKey))
         && settings.value(QLatin1String(skippedKey)).toString() == version)
         return true;

@@ -107,14 +107,16 @@ bool FvUpdater::CheckForUpdates(bool silentAsMuchAsItCouldGet)
         return false;
     }
     if (QCoreApplication::applicationName().isEmpty()) {
-        qWarning().noquote() << QStringLiteral("QApplication::applicationName is not set, setting it to '%1'")
-                                        .arg(QLatin1String(fallbackApplicationName));
+        qWarning().noquote()
+                << QStringLiteral("QApplication::applicationName is not set, setting it to '%1'")
+                           .arg(QLatin1String(fallbackApplicationName));
         QCoreApplication::setApplicationName(QLatin1String(fallbackApplicationName));
     }
     qDebug() << "on Checking for updating..3";
     if (QCoreApplication::applicationVersion().isEmpty()) {
-        qWarning().noquote() << QStringLiteral("QApplication::applicationVersion is not set, setting it to '%1'")
-                                        .arg(QLatin1String(currentVersion));
+        qWarning().noquote()
+                << QStringLiteral("QApplication::applicationVersion is not set, setting it to '%1'")
+                           .arg(QLatin1String(currentVersion));
         QCoreApplication::setApplicationVersion(QLatin1String(currentVersion));
     }
     qDebug() << "on Checking for updating..4";
@@ -147,7 +149,8 @@ void FvUpdater::beginFeedDownload(const QUrl &url)
     reply = network.get(request);
     qDebug() << "on Checking for updating..7";
     connect(reply, &QNetworkReply::readyRead, this, &FvUpdater::httpFeedReadyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, &FvUpdater::httpFeedUpdateDataReadProgress);
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            &FvUpdater::httpFeedUpdateDataReadProgress);
     connect(reply, &QNetworkReply::finished, this, &FvUpdater::httpFeedDownloadFinished);
 }
 
@@ -232,8 +235,8 @@ bool FvUpdater::isDownloadAddress(const QUrl &url)
 bool FvUpdater::parseFeed()
 {
     QString currentTag, currentQualifiedTag;
-    QString xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl, xmlEnclosureVersion,
-            xmlEnclosurePlatform, xmlEnclosureType;
+    QString xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl,
+            xmlEnclosureVersion, xmlEnclosurePlatform, xmlEnclosureType;
     long xmlEnclosureLength = 0;
 
     forever {
@@ -258,7 +261,8 @@ bool FvUpdater::parseFeed()
                 xmlEnclosureLength = 0;
             } else if (feedReader.name() == QLatin1String("enclosure")) {
                 const QXmlStreamAttributes attributes = feedReader.attributes();
-                const QString platform = attributes.value(QLatin1String("pagimo:platform")).toString().trimmed();
+                const QString platform =
+                        attributes.value(QLatin1String("pagimo:platform")).toString().trimmed();
                 if (attributes.hasAttribute(QLatin1String("pagimo:platform"))
                     && FvPlatform::MatchesRunningPlatform(platform)) {
                     xmlEnclosurePlatform = platform;
@@ -271,15 +275,16 @@ bool FvUpdater::parseFeed()
                             attributes.value(QLatin1String("pagimo:version")).toString().trimmed();
                     if (!pagimoVersion.isEmpty())
                         xmlEnclosureVersion = pagimoVersion;
-                    xmlEnclosureLength = attributes.value(QLatin1String("length")).toString().toInt();
+                    xmlEnclosureLength =
+                            attributes.value(QLatin1String("length")).toString().toInt();
                     xmlEnclosureType = attributes.value(QLatin1String("type")).toString().trimmed();
                 }
             }
         } else if (feedReader.isEndElement()) {
             if (feedReader.name() == QLatin1String("item"))
-                return evaluateItem(xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl,
-                                    xmlEnclosureVersion, xmlEnclosurePlatform, xmlEnclosureLength,
-                                    xmlEnclosureType);
+                return evaluateItem(xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate,
+                                    xmlEnclosureUrl, xmlEnclosureVersion, xmlEnclosurePlatform,
+                                    xmlEnclosureLength, xmlEnclosureType);
         } else if (feedReader.isCharacters() && !feedReader.isWhitespace()) {
             const QString text = feedReader.text().toString().trimmed();
             if (currentTag == QLatin1String("title"))
@@ -295,7 +300,8 @@ bool FvUpdater::parseFeed()
         if (feedReader.error() != QXmlStreamReader::NoError
             && feedReader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             reportError(tr("Feed parsing failed: %1 %2.")
-                                .arg(QString::number(feedReader.lineNumber()), feedReader.errorString()),
+                                .arg(QString::number(feedReader.lineNumber()),
+                                     feedReader.errorString()),
                         false);
             return false;
         }
@@ -303,8 +309,8 @@ bool FvUpdater::parseFeed()
 }
 
 bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLink, QString pubDate,
-                             QString enclosureUrl, QString enclosureVersion, QString enclosurePlatform,
-                             long enclosureLength, QString enclosureType)
+                             QString enclosureUrl, QString enclosureVersion,
+                             QString enclosurePlatform, long enclosureLength, QString enclosureType)
 {
     qDebug() << "Title:" << title;
     qDebug() << "Link:" << link;
@@ -333,7 +339,8 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
         return false;
     }
     if (FVIgnoredVersions::IsIgnored(enclosureVersion)) {
-        qDebug().noquote() << QStringLiteral("Version '%1' is ignored, too old or something like that.")
+        qDebug().noquote() << QStringLiteral(
+                                      "Version '%1' is ignored, too old or something like that.")
                                       .arg(enclosureVersion);
         reportInformation(tr("No updates were found."), false);
         return true;
@@ -355,22 +362,22 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
 
 void FvUpdater::reportError(const QString &message, bool evenWhenSilent)
 {
-    if (silentAsMuchAsItCouldGet && !evenWhenSilent)
-        return;
-    QMessageBox box;
-    box.setIcon(QMessageBox::Critical);
-    box.setText(tr("Error"));
-    box.setInformativeText(message);
-    box.exec();
+    showMessage(QMessageBox::Critical, tr("Error"), message, evenWhenSilent);
 }
 
 void FvUpdater::reportInformation(const QString &message, bool evenWhenSilent)
 {
+    showMessage(QMessageBox::Information, tr("Information"), message, evenWhenSilent);
+}
+
+void FvUpdater::showMessage(int icon, const QString &text, const QString &message,
+                            bool evenWhenSilent)
+{
     if (silentAsMuchAsItCouldGet && !evenWhenSilent)
         return;
     QMessageBox box;
-    box.setIcon(QMessageBox::Information);
-    box.setText(tr("Information"));
+    box.setIcon(QMessageBox::Icon(icon));
+    box.setText(text);
     box.setInformativeText(message);
     box.exec();
 }

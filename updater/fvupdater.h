@@ -75,6 +75,8 @@ private:
                       long enclosureLength, QString enclosureType);
     void reportError(const QString &message, bool evenWhenSilent);
     void reportInformation(const QString &message, bool evenWhenSilent);
+    // A parentless modal box, unless the check is silent and the message may stay unsaid.
+    void showMessage(int icon, const QString &text, const QString &message, bool evenWhenSilent);
     void openUpdateWindow();
     void closeUpdateWindow();
     void openConfirmationDialog();

@@ -34,7 +34,8 @@ FvUpdateWindow::FvUpdateWindow(QWidget *parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->newVersionIsAvailableLabel->setText(ui->newVersionIsAvailableLabel->text().arg(applicationName));
+    ui->newVersionIsAvailableLabel->setText(
+            ui->newVersionIsAvailableLabel->text().arg(applicationName));
 
     FvUpdater *updater = FvUpdater::instance();
     connect(ui->installUpdateButton, &QPushButton::clicked, updater, &FvUpdater::InstallUpdate);

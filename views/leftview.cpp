@@ -1,5 +1,7 @@
 #include "views/leftview.h"
 
+#include "views/fitwidth.h"
+
 #include <QResizeEvent>
 
 namespace {
@@ -14,11 +16,7 @@ LeftView::LeftView(QWidget *parent)
 
 void LeftView::fitToWidth(double width)
 {
-    const double sceneWidth = sceneRect().width();
-    if (sceneWidth <= 0)
-        return;
-    const double s = width * widthRatio / sceneWidth;
-    setTransform(QTransform::fromScale(s, s));
+    fitSceneWidth(this, width, widthRatio);
 }
 
 void LeftView::resizeEvent(QResizeEvent *event)

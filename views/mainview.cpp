@@ -1,5 +1,7 @@
 #include "views/mainview.h"
 
+#include "views/fitwidth.h"
+
 #include <QResizeEvent>
 
 MainView::MainView(QWidget *parent)
@@ -10,11 +12,7 @@ MainView::MainView(QWidget *parent)
 
 void MainView::fitToWidth(double width)
 {
-    const double sceneWidth = sceneRect().width();
-    if (sceneWidth <= 0)
-        return;
-    const double s = width * m_widthRatio / sceneWidth;
-    setTransform(QTransform::fromScale(s, s));
+    fitSceneWidth(this, width, m_widthRatio);
 }
 
 void MainView::resizeEvent(QResizeEvent *event)
