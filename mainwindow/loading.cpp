@@ -68,11 +68,12 @@ bool MainWindow::loadFile(const QString &path)
         showNotice(loadFailureMessage());
         return false;
     }
-    longImage = QPixmap::fromImage(std::move(image));
-    if (longImage.isNull()) {
+    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    if (pixmap.isNull()) {
         showNotice(loadFailureMessage());
         return false;
     }
+    longImage = pixmap;
 
     PageItem::resetPageRatio();
     const double pageHeight = w / 0.7;
