@@ -208,6 +208,7 @@ void FvUpdater::httpFeedDownloadFinished()
         return;
     }
     qDebug() << "on Checking for updating..10";
+    feedReader.addData(reply->readAll()); // whatever arrived after the last readyRead
     // The reply is released first: a message box of the parser runs a nested event loop.
     reply->deleteLater();
     reply = nullptr;
