@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGraphicsScene>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,7 @@ private slots:
     void margins();
     void marginsPerScene();
     void marginsFollowMovedBand();
+    void lowerScaleRepaintsEverySheet();
     void clickCentresMainView_data();
     void clickCentresMainView();
     void doubleClickTogglesNumbers();
@@ -142,6 +144,19 @@ void tst_PreviewItem::marginsFollowMovedBand()
     QCOMPARE(sheet->margins(), QMarginsF(140, 0.2 * 1112, 140, 0.2 * 1112));
     QCOMPARE(sheet->boundingRect(), outer);
     QCOMPARE(sheet->rect().size(), QSizeF(outer.width() - 280, outer.height() - 0.4 * 1112));
+}
+
+void tst_PreviewItem::lowerScaleRepaintsEverySheet()
+{
+    // A cut move that lowers the common scale changes how every single sheet is drawn.
+    QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
+    bandsOf(window->mainScene).first()->moveCut(100);
+    QTRY_VERIFY(!changed.isEmpty());
+    QRectF repainted;
+    for (const QList<QVariant> &signal : qAsConst(changed))
+        for (const QRectF &rect : signal.at(0).value<QList<QRectF>>())
+            repainted |= rect;
+    QVERIFY(repainted.contains(sheetsOf(window->singleScene).last()->sceneBoundingRect()));
 }
 
 void tst_PreviewItem::clickCentresMainView_data()
