@@ -149,6 +149,9 @@ void tst_PreviewItem::marginsFollowMovedBand()
 void tst_PreviewItem::lowerScaleRepaintsEverySheet()
 {
     // A cut move that lowers the common scale changes how every single sheet is drawn.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
     QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
     bandsOf(window->mainScene).first()->moveCut(100);
     QTRY_VERIFY(!changed.isEmpty());
