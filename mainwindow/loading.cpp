@@ -63,13 +63,9 @@ bool MainWindow::loadFile(const QString &path)
     const int w = image.width();
     const int h = image.height();
     qDebug() << "img size:" << QRect(0, 0, w, h);
-    if (w <= 10 || h <= 10) {
-        qDebug() << "不支持的图片格式或文件已损坏";
-        showNotice(loadFailureMessage());
-        return false;
-    }
-    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    const QPixmap pixmap = w > 10 && h > 10 ? QPixmap::fromImage(std::move(image)) : QPixmap();
     if (pixmap.isNull()) {
+        qDebug() << "不支持的图片格式或文件已损坏";
         showNotice(loadFailureMessage());
         return false;
     }

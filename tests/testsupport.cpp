@@ -1,10 +1,11 @@
 #include "testsupport.h"
 
+#include <poppler-qt5.h>
+
 #include <QApplication>
-#include <QDialog>
 #include <QPainter>
-#include <QTest>
-#include <QTimer>
+
+#include <memory>
 
 namespace TestSupport {
 
@@ -35,19 +36,19 @@ QString savePicture(const QImage &image, const QString &dir, const QString &name
     return path;
 }
 
-void closeNextModal(bool accept)
+PdfPages readPdf(const QString &path, double dpi)
 {
-    QTimer::singleShot(0, [accept]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            closeNextModal(accept);
-            return;
-        }
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            accept ? dialog->accept() : dialog->reject();
-        else
-            modal->close();
-    });
+    PdfPages pages;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document)
+        return pages;
+    pages.count = document->numPages();
+    for (int i = 0; i < pages.count; ++i) {
+        std::unique_ptr<Poppler::Page> page(document->page(i));
+        pages.sizes << page->pageSizeF();
+        pages.images << page->renderToImage(dpi, dpi);
+    }
+    return pages;
 }
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 class QWidget;
@@ -19,8 +20,14 @@ QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight);
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);
 
-// Closes the active modal dialog (message box, file dialog) as soon as one shows.
-void closeNextModal(bool accept = false);
+// A PDF read back with poppler: its page sizes in points and its pages rendered at dpi.
+struct PdfPages
+{
+    int count = 0;
+    QList<QSizeF> sizes;
+    QList<QImage> images;
+};
+PdfPages readPdf(const QString &path, double dpi = 36);
 
 } // namespace TestSupport
 

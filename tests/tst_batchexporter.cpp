@@ -3,35 +3,12 @@
 #include "output/batchexporter.h"
 #include "testsupport.h"
 
-#include <poppler-qt5.h>
-
 #include <QAction>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTranslator>
-
-#include <memory>
-
-namespace {
-
-QList<QImage> pages(const QString &path, QList<QSizeF> *sizes = nullptr)
-{
-    QList<QImage> images;
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    if (!document)
-        return images;
-    for (int i = 0; i < document->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page(document->page(i));
-        images << page->renderToImage(40, 40);
-        if (sizes)
-            *sizes << page->pageSizeF();
-    }
-    return images;
-}
-
-} // namespace
 
 class tst_BatchExporter : public QObject
 {
@@ -129,7 +106,7 @@ void tst_BatchExporter::arguments()
         QCOMPARE(out + err, QString());
     else
         QVERIFY2((out + err).contains(message), qPrintable(out + err));
-    QCOMPARE(::pages(output).size(), pages);
+    QCOMPARE(TestSupport::readPdf(output).count, pages);
     QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
@@ -177,15 +154,14 @@ void tst_BatchExporter::sameAsWindow()
     QTextStream outStream(&out), errStream(&err);
     QCOMPARE(BatchExporter::run(arguments, outStream, errStream, false), 0);
 
-    QList<QSizeF> sizes;
-    const QList<QImage> expected = pages(fromWindow);
-    const QList<QImage> actual = pages(fromExporter, &sizes);
-    QCOMPARE(actual.size(), expected.size());
-    QVERIFY(!actual.isEmpty());
-    for (int i = 0; i < actual.size(); ++i) {
-        QCOMPARE(qRound(sizes.at(i).width()), 595);
-        QCOMPARE(qRound(sizes.at(i).height()), 842);
-        QCOMPARE(actual.at(i), expected.at(i));
+    const TestSupport::PdfPages expected = TestSupport::readPdf(fromWindow, 40);
+    const TestSupport::PdfPages actual = TestSupport::readPdf(fromExporter, 40);
+    QCOMPARE(actual.count, expected.count);
+    QVERIFY(actual.count > 0);
+    for (int i = 0; i < actual.count; ++i) {
+        QCOMPARE(qRound(actual.sizes.at(i).width()), 595);
+        QCOMPARE(qRound(actual.sizes.at(i).height()), 842);
+        QCOMPARE(actual.images.at(i), expected.images.at(i));
     }
 }
 
@@ -204,7 +180,7 @@ void tst_BatchExporter::runsWithoutDisplay()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), QByteArray()); // not a terminal: no progress
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    QCOMPARE(pages(output).size(), 2);
+    QCOMPARE(TestSupport::readPdf(output).count, 2);
 }
 
 QTEST_MAIN(tst_BatchExporter)

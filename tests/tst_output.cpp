@@ -4,8 +4,6 @@
 #include "testsupport.h"
 #include "widgets/popup.h"
 
-#include <poppler-qt5.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -17,9 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 using TestSupport::bandsOf;
+using TestSupport::PdfPages;
+using TestSupport::readPdf;
 using TestSupport::sheetsOf;
 
 namespace {
@@ -35,28 +33,6 @@ QImage renderSheet(PreviewItem *sheet)
     QPainter painter(&image);
     sheet->render(&painter);
     return image;
-}
-
-struct PdfPages
-{
-    int count = 0;
-    QList<QSizeF> sizes;
-    QList<QImage> images; // at 36 dpi
-};
-
-PdfPages readPdf(const QString &path)
-{
-    PdfPages pages;
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    if (!document)
-        return pages;
-    pages.count = document->numPages();
-    for (int i = 0; i < pages.count; ++i) {
-        std::unique_ptr<Poppler::Page> page(document->page(i));
-        pages.sizes << page->pageSizeF();
-        pages.images << page->renderToImage(36, 36);
-    }
-    return pages;
 }
 
 // The colour at a point given in parts of the page's width and height.
