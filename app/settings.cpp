@@ -45,7 +45,7 @@ bool installCatalogue(QTranslator &translator, const QString &language, const QS
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("pagimo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAGIMO_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("pagimo"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(PAGIMO_ORGANIZATION_DOMAIN));
 }

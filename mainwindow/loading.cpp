@@ -1,109 +1,62 @@
-// Loading a long image and cutting it into page bands and output sheets.
+// Loading a long image, and presenting the document's bands and sheets in the scenes.
 
 #include "mainwindow/mainwindow.h"
 
-#include "document/pageitem.h"
-#include "document/previewitem.h"
+#include "views/leftview.h"
 #include "views/mainview.h"
+#include "views/pageitem.h"
+#include "views/previewitem.h"
 #include "widgets/popup.h"
 
-#include <poppler-qt5.h>
-
 #include <QAction>
-#include <QDebug>
-#include <QFile>
 #include <QGraphicsScene>
-#include <QImageReader>
+#include <QImage>
 #include <QScrollBar>
-
-#include <memory>
-
-namespace {
-
-// A PDF by its name (any letter case) or by its signature, so that a picture kept in a folder
-// whose name contains ".pdf" is still read as a picture.
-bool isPdf(const QString &path)
-{
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return true;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
-}
-
-QImage readPdfFirstPage(const QString &path)
-{
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return QImage();
-    std::unique_ptr<Poppler::Page> page(document->page(0));
-    if (!page)
-        return QImage();
-    return page->renderToImage(72.0, 72.0);
-}
-
-} // namespace
 
 QImage MainWindow::readLongImage(const QString &path)
 {
-    if (isPdf(path))
-        return readPdfFirstPage(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    return Document::readImage(path);
 }
 
 QString MainWindow::loadFailureMessage()
 {
-    return tr("不支持的图片格式或文件已损坏");
+    return Document::loadFailureMessage();
 }
 
 bool MainWindow::loadFile(const QString &path)
 {
-    QImage image = readLongImage(path);
-    const int w = image.width();
-    const int h = image.height();
-    qDebug() << "img size:" << QRect(0, 0, w, h);
-    const QPixmap pixmap = w > 10 && h > 10 ? QPixmap::fromImage(std::move(image)) : QPixmap();
-    if (pixmap.isNull()) {
-        qDebug() << "不支持的图片格式或文件已损坏";
-        showNotice(loadFailureMessage());
+    document->setPlacement(autoPage ? Document::Placement::LightRows : Document::Placement::None);
+    if (!document->load(path)) {
+        showNotice(document->errorString());
         return false;
     }
-    longImage = pixmap;
+    return true;
+}
 
-    PageItem::resetPageRatio();
-    const double pageHeight = w / 0.7;
-    const int bandHeight = int(pageHeight);
-    // The bands tile the picture: band i starts at row i * bandHeight, and only the last one
-    // may reach below the picture.
-    const unsigned int pageCount = (unsigned(h) + unsigned(bandHeight) - 1) / unsigned(bandHeight);
-    qDebug().nospace() << "width:" << w << ",height:" << pageHeight << ",pagenums:" << pageCount;
-
+void MainWindow::presentDocument()
+{
+    longImage = document->pixmap();
     mainScene->clear();
     singleScene->clear();
     twoColScene->clear();
-    qDebug() << "rect:" << QRect(0, 0, w, h);
+    bands.clear();
+    singleSheets.clear();
+    fourUpSheets.clear();
 
     double mainH = 0;
     PageItem *previous = nullptr;
-    PageItem *first = nullptr;
-    for (unsigned int i = 0; i < pageCount; ++i) {
-        auto *page = new PageItem(longImage, QRectF(0, double(i) * bandHeight, w, bandHeight));
-        page->setPageNumber(int(i));
+    for (int i = 0; i < document->bands().size(); ++i) {
+        auto *page = new PageItem(document, i);
         if (previous)
             previous->setNext(page);
-        else
-            first = page;
         mainScene->addItem(page);
         mainH += page->boundingRect().height();
+        bands << page;
         previous = page;
     }
-    mainScene->setSceneRect(0, 0, w, mainH);
-    qDebug() << "rect:" << mainScene->sceneRect();
+    mainScene->setSceneRect(0, 0, longImage.width(), mainH);
 
-    buildSheets(first);
-    if (autoPage)
-        autoCutAll();
+    buildSheets();
     refitViews();
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
 
@@ -114,42 +67,58 @@ bool MainWindow::loadFile(const QString &path)
     zoominAct->setEnabled(true);
     zoomoutAct->setEnabled(true);
     twoColsAct->setEnabled(true);
-    return true;
 }
 
-void MainWindow::buildSheets(PageItem *firstBand)
+void MainWindow::buildSheets()
 {
-    PreviewItem::resetMaxColumnHeight();
-    double singleH = 0;
-    double twoColH = 0;
-    double previewW = 0;
-    PreviewItem *previousSingle = nullptr;
-    PreviewItem *sheet = nullptr;
-    int i = 0;
-    for (PageItem *band = firstBand; band; band = band->next(), ++i) {
-        auto *pv = new PreviewItem(band, 1);
-        pv->setIndex(i);
-        if (previousSingle)
-            previousSingle->setNext(pv);
-        singleScene->addItem(pv);
-
-        if (i % 4 == 0) {
-            auto *four = new PreviewItem(band, 4);
-            four->setIndex(i / 4);
-            twoColScene->addItem(four);
-            twoColH += four->boundingRect().height() + four->spacing();
-            if (sheet)
-                sheet->setNext(four);
-            sheet = four;
-        } else {
-            sheet->addPage(band);
+    for (Document::Layout layout : {Document::SingleLayout, Document::FourUpLayout}) {
+        QList<PreviewItem *> &items = layout == Document::SingleLayout ? singleSheets : fourUpSheets;
+        QGraphicsScene *scene = sceneOf(layout);
+        double height = 0;
+        double width = 0;
+        const QVector<Document::Sheet> &sheets = document->sheets(layout);
+        for (int i = 0; i < sheets.size(); ++i) {
+            auto *item = new PreviewItem(document, layout, i);
+            if (!items.isEmpty())
+                items.last()->setNext(item);
+            scene->addItem(item);
+            items << item;
+            height += item->boundingRect().height() + item->spacing();
+            width = item->boundingRect().width();
         }
-
-        singleH += pv->boundingRect().height() + pv->spacing();
-        previewW = pv->boundingRect().width();
-        previousSingle = pv;
+        scene->setSceneRect(0, 0, width, height);
     }
-    singleScene->setSceneRect(0, 0, previewW, singleH);
-    twoColScene->setSceneRect(0, 0, previewW, twoColH);
-    qDebug() << "rect:" << singleScene->sceneRect();
+    // A band lists its single sheet first, then its four-band sheet.
+    for (int i = 0; i < bands.size(); ++i) {
+        singleSheets.at(i)->addPage(bands.at(i));
+        fourUpSheets.at(i / 4)->addPage(bands.at(i));
+    }
+}
+
+const QList<PreviewItem *> &MainWindow::sheetItems(Document::Layout layout) const
+{
+    return layout == Document::FourUpLayout ? fourUpSheets : singleSheets;
+}
+
+QGraphicsScene *MainWindow::sceneOf(Document::Layout layout) const
+{
+    return layout == Document::FourUpLayout ? twoColScene : singleScene;
+}
+
+void MainWindow::onCutMoved(int band)
+{
+    if (band >= bands.size())
+        return;
+    bands.at(band)->syncGeometry();
+    if (band + 1 < bands.size())
+        bands.at(band + 1)->syncGeometry();
+    for (PreviewItem *preview : bands.at(band)->getPreviews())
+        preview->refresh();
+}
+
+void MainWindow::onLayoutChanged(Document::Layout layout)
+{
+    currentLeftScene = sceneOf(layout);
+    leftView->setScene(currentLeftScene);
+    leftView->viewport()->update();
 }

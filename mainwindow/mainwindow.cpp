@@ -1,22 +1,27 @@
 #include "mainwindow/mainwindow.h"
 
-#include "document/previewitem.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
+#include "views/previewitem.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
 #include <QAction>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+
+Q_LOGGING_CATEGORY(lcUi, "pagimo.ui", QtInfoMsg)
 
 namespace {
 
@@ -31,6 +36,7 @@ QGraphicsScene *makeScene()
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
+    , document(new Document(this))
 {
     createActions();
     createMenus();
@@ -68,6 +74,21 @@ MainWindow::MainWindow()
 
     popUp = new PopUp(this);
     autoPage = true;
+
+    connect(document, &Document::loaded, this, &MainWindow::presentDocument);
+    connect(document, &Document::cutMoved, this, &MainWindow::onCutMoved);
+    connect(document, &Document::pageRatioChanged, this, [this] {
+        // A lower common scale changes every single sheet, not just the two next to the cut.
+        singleScene->update();
+        twoColScene->update();
+    });
+    connect(document, &Document::marginsChanged, this,
+            [this](Document::Layout layout) { sceneOf(layout)->update(); });
+    connect(document, &Document::pageNumbersChanged, this, [this] {
+        singleScene->update();
+        twoColScene->update();
+    });
+    connect(document, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
 }
 
 MainWindow::~MainWindow()
@@ -181,7 +202,7 @@ void MainWindow::showNotice(const QString &text)
 
 void MainWindow::onOpenClicked()
 {
-    qDebug() << "onOpen";
+    qCDebug(lcUi) << "onOpen";
     const QString path =
             QFileDialog::getOpenFileName(this, tr("open an image file"), QStringLiteral("."),
                                          QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
@@ -191,7 +212,7 @@ void MainWindow::onOpenClicked()
 
 void MainWindow::onResizeClicked()
 {
-    qDebug() << "onResize";
+    qCDebug(lcUi) << "onResize";
 }
 
 void MainWindow::onHelpClicked()
@@ -206,16 +227,12 @@ void MainWindow::onHelpClicked()
 
 void MainWindow::onExtandClicked()
 {
-    const QList<QGraphicsItem *> items = currentLeftScene->items();
-    for (QGraphicsItem *item : items)
-        static_cast<PreviewItem *>(item)->decreaseMargins();
+    document->decreaseMargins();
 }
 
 void MainWindow::onShrinkClicked()
 {
-    const QList<QGraphicsItem *> items = currentLeftScene->items();
-    for (QGraphicsItem *item : items)
-        static_cast<PreviewItem *>(item)->increaseMargins();
+    document->increaseMargins();
 }
 
 void MainWindow::onZoominClicked()
@@ -246,12 +263,16 @@ void MainWindow::onAutoCutClicked()
     autoCutAll();
 }
 
+void MainWindow::autoCutAll()
+{
+    document->autoCutAll();
+}
+
 void MainWindow::onTwoColsClicked()
 {
-    qDebug() << "TwoCols";
-    currentLeftScene = currentLeftScene == singleScene ? twoColScene : singleScene;
-    leftView->setScene(currentLeftScene);
-    leftView->viewport()->update();
+    qCDebug(lcUi) << "TwoCols";
+    document->setLayout(document->layout() == Document::SingleLayout ? Document::FourUpLayout
+                                                                     : Document::SingleLayout);
 }
 
 void MainWindow::refitViews()
@@ -262,7 +283,7 @@ void MainWindow::refitViews()
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    qDebug() << "resizeEvent";
+    qCDebug(lcUi) << "resizeEvent";
     refitViews();
     QMainWindow::resizeEvent(event);
 }
@@ -278,7 +299,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     if (urls.isEmpty())
         return;
     const QString text = urls.first().toString();
-    qDebug() << text;
+    qCDebug(lcUi) << text;
 #ifdef Q_OS_WIN
     if (!text.startsWith(QLatin1String("file:///")))
         return;
@@ -289,6 +310,49 @@ void MainWindow::dropEvent(QDropEvent *event)
         return;
     const QString path = urls.first().toLocalFile();
 #endif
-    qDebug() << path;
+    qCDebug(lcUi) << path;
     loadFile(path);
+}
+
+void MainWindow::printPages(QPainter *painter, QPrinter *printer)
+{
+    Printing::printSheets(*document, painter, printer, printProgress);
+}
+
+void MainWindow::onPrintClicked()
+{
+    qCDebug(lcUi) << "onPrint";
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("打印"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    qCDebug(lcUi).nospace() << "fromPage:" << printer.fromPage() << ",toPage:" << printer.toPage()
+                            << ",numCopies:" << printer.copyCount();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        showNotice(tr("无法连接打印机"));
+        return;
+    }
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    printPages(&painter, &printer);
+    painter.end();
+}
+
+bool MainWindow::exportPdf(const QString &fileName)
+{
+    return Printing::exportPdf(*document, fileName, printProgress);
+}
+
+void MainWindow::onSaveClicked()
+{
+    const QString fileName =
+            QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(), QStringLiteral("*.pdf"));
+    qCDebug(lcUi) << "filename:" << fileName;
+    if (fileName.isEmpty())
+        return;
+    if (exportPdf(fileName))
+        showNotice(tr("分页图片已输出至文件") + fileName);
+    else
+        showNotice(tr("无法写入PDF文件：") + fileName);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "document/document.h"
+#include "output/printing.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 
-#include <functional>
 
 class QAction;
 class QGraphicsScene;
@@ -17,9 +19,10 @@ class LeftView;
 class MainView;
 class PageItem;
 class PopUp;
+class PreviewItem;
 
-// The program's only main window: the page bands on the right, the output sheets on the left,
-// and every user command.
+// The program's only main window: presents its document, the page bands on the right and the
+// output sheets on the left, and carries every user command to it.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
     // the problem and the document on screen stays as it was; returns whether it loaded.
     bool loadFile(const QString &path);
     void refitViews();
-    void buildSheets(PageItem *firstBand);
+    void buildSheets();
     void autoCutAll();
     void printPages(QPainter *painter, QPrinter *printer);
     // Writes the sheets of the current layout as an A4 PDF; false when the file could not be
@@ -50,7 +53,13 @@ public:
     static QString loadFailureMessage();
 
     // Told after each printed sheet: sheets done, sheets to print.
-    std::function<void(int, int)> printProgress;
+    Printing::Progress printProgress;
+
+    // The items presenting the document: bands top to bottom, sheets of a layout in order.
+    const QList<PageItem *> &bandItems() const { return bands; }
+    const QList<PreviewItem *> &sheetItems(Document::Layout layout) const;
+
+    Document *document;
 
     QGraphicsScene *singleScene;
     QGraphicsScene *twoColScene;
@@ -100,8 +109,16 @@ private slots:
     void onTwoColsClicked();
 
 private:
+    void presentDocument();
+    void onCutMoved(int band);
+    void onLayoutChanged(Document::Layout layout);
+    QGraphicsScene *sceneOf(Document::Layout layout) const;
     void createActions();
     void createMenus();
     void createToolBars();
     void showNotice(const QString &text);
+
+    QList<PageItem *> bands;
+    QList<PreviewItem *> singleSheets;
+    QList<PreviewItem *> fourUpSheets;
 };

@@ -1,9 +1,9 @@
 #include "output/batchexporter.h"
 
-#include "document/previewitem.h"
-#include "mainwindow/mainwindow.h"
+#include "buildconfig.h"
+#include "document/document.h"
+#include "output/printing.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -12,7 +12,7 @@ namespace {
 struct Options
 {
     bool fourPages = false;
-    int margins = 15;
+    int margins = Document::defaultMargins;
     bool autoCut = true;
     bool pageNumbers = false;
     QString input;
@@ -58,7 +58,7 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
                 return QStringLiteral("--margins needs a value from 0 to 30 in steps of 5");
             bool ok = false;
             const int margins = text.toInt(&ok);
-            if (!ok || margins < 0 || margins > 30 || margins % 5 != 0)
+            if (!ok || !Document::isValidMargins(margins))
                 return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'")
                         .arg(text);
             options.margins = margins;
@@ -116,36 +116,33 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         return Success;
     }
     if (version) {
-        out << "pagimo-export 2.1\n";
+        out << "pagimo-export " PAGIMO_VERSION "\n";
         out.flush();
         return Success;
     }
 
-    MainWindow window;
-    window.setAutoPage(options.autoCut);
-    if (!window.loadFile(options.input)) {
-        err << "pagimo-export: " << options.input << ": " << MainWindow::loadFailureMessage()
-            << '\n';
+    Document document;
+    document.setPlacement(options.autoCut ? Document::Placement::LightRows
+                                          : Document::Placement::None);
+    if (!document.load(options.input)) {
+        err << "pagimo-export: " << options.input << ": " << document.errorString() << '\n';
         err.flush();
         return BadInput;
     }
-    if (options.fourPages)
-        window.twoColsAct->trigger();
-    for (int m = 15; m < options.margins; m += 5)
-        window.shrinkAct->trigger();
-    for (int m = 15; m > options.margins; m -= 5)
-        window.extandAct->trigger();
-    PreviewItem::showPageNumbers = options.pageNumbers;
+    document.setLayout(options.fourPages ? Document::FourUpLayout : Document::SingleLayout);
+    document.setMargins(options.margins);
+    document.setShowPageNumbers(options.pageNumbers);
 
+    Printing::Progress progress;
     if (showProgress) {
-        window.printProgress = [&err](int done, int total) {
+        progress = [&err](int done, int total) {
             err << "\rpage " << done << '/' << total;
             if (done == total)
                 err << '\n';
             err.flush();
         };
     }
-    if (!window.exportPdf(options.output)) {
+    if (!Printing::exportPdf(document, options.output, progress)) {
         err << "pagimo-export: cannot write " << options.output << '\n';
         err.flush();
         return CannotWrite;

@@ -1,20 +1,14 @@
-// Printing and PDF export of the sheets of the current layout.
+#include "output/printing.h"
 
-#include "mainwindow/mainwindow.h"
+#include "document/document.h"
+#include "output/sheetrenderer.h"
 
-#include "document/previewitem.h"
-#include "widgets/popup.h"
-
-#include <QDebug>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsScene>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QCoreApplication>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -38,62 +32,51 @@ bool replaceFile(const QString &from, const QString &to)
 
 } // namespace
 
-void MainWindow::printPages(QPainter *painter, QPrinter *printer)
+namespace Printing {
+
+void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
+                 const Progress &progress)
 {
     const QRect viewport = painter->viewport();
-    auto *first =
-            dynamic_cast<PreviewItem *>(currentLeftScene->itemAt(QPointF(1, 1), QTransform()));
+    const QVector<Document::Sheet> &sheets = document.sheets();
     const int from = printer->fromPage();
     const int to = printer->toPage();
     const bool allPages = from + to == 0;
     int total = 0;
-    if (printProgress) {
-        for (PreviewItem *sheet = first; sheet; sheet = sheet->next())
-            total += allPages || (from <= sheet->index() + 1 && sheet->index() + 1 <= to);
+    if (progress) {
+        for (const Document::Sheet &sheet : sheets)
+            total += allPages || (from <= sheet.index + 1 && sheet.index + 1 <= to);
     }
     int done = 0;
-    for (PreviewItem *sheet = first; sheet; sheet = sheet->next()) {
-        const QRectF bounds = sheet->boundingRect();
+    for (int i = 0; i < sheets.size(); ++i) {
+        const Document::Sheet &sheet = sheets.at(i);
+        const QRectF bounds = sheet.boundingRect();
         const double s =
                 qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
         painter->scale(s, s);
-        const int n = sheet->index() + 1;
+        const int n = sheet.index + 1;
         if ((from <= n && n <= to) || allPages) {
-            sheet->render(painter);
-            if (sheet->next() && (n < to || allPages))
+            SheetRenderer::render(painter, document, sheet);
+            if (i + 1 < sheets.size() && (n < to || allPages))
                 printer->newPage();
-            if (printProgress)
-                printProgress(++done, total);
+            if (progress)
+                progress(++done, total);
         }
         painter->scale(1 / s, 1 / s);
     }
 }
 
-void MainWindow::onPrintClicked()
+bool exportPdf(const Document &document, const QString &fileName, const Progress &progress,
+               QString *error)
 {
-    qDebug() << "onPrint";
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(tr("打印"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    qDebug().nospace() << "fromPage:" << printer.fromPage() << ",toPage:" << printer.toPage()
-                       << ",numCopies:" << printer.copyCount();
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        showNotice(tr("无法连接打印机"));
-        return;
-    }
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    printPages(&painter, &printer);
-    painter.end();
-}
-
-bool MainWindow::exportPdf(const QString &fileName)
-{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     const QFileInfo target(fileName);
     if (target.isDir())
-        return false;
+        return fail(QString());
     // The pages go to a file beside the target first, so that a failed export neither
     // leaves a partial file nor destroys an existing one. The printer creates it, so it gets
     // the user's usual permissions.
@@ -119,28 +102,17 @@ bool MainWindow::exportPdf(const QString &fileName)
     printer.setOutputFileName(part);
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return fail(QString());
     // Screenshots are flat colour and text: stored losslessly they are both sharper and about
     // half the size of the default JPEG encoding.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    printPages(&painter, &printer);
+    printSheets(document, &painter, &printer, progress);
     if (!painter.end() || QFileInfo(part).size() <= 0)
-        return false;
+        return fail(QString());
     if (!replaceFile(part, target.absoluteFilePath()))
-        return false;
+        return fail(QString());
     cleanup.name.clear();
     return true;
 }
 
-void MainWindow::onSaveClicked()
-{
-    const QString fileName =
-            QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(), QStringLiteral("*.pdf"));
-    qDebug() << "filename:" << fileName;
-    if (fileName.isEmpty())
-        return;
-    if (exportPdf(fileName))
-        showNotice(tr("分页图片已输出至文件") + fileName);
-    else
-        showNotice(tr("无法写入PDF文件：") + fileName);
-}
+} // namespace Printing

@@ -53,33 +53,6 @@ PdfPages readPdf(const QString &path, double dpi)
 
 } // namespace TestSupport
 
-#include "document/pageitem.h"
-#include "document/previewitem.h"
-
-#include <QGraphicsScene>
-
-namespace TestSupport {
-
-QList<PageItem *> bandsOf(QGraphicsScene *scene)
-{
-    QList<PageItem *> list;
-    auto *page = dynamic_cast<PageItem *>(scene->itemAt(QPointF(10, 10), QTransform()));
-    for (; page; page = page->next())
-        list << page;
-    return list;
-}
-
-QList<PreviewItem *> sheetsOf(QGraphicsScene *scene)
-{
-    QList<PreviewItem *> list;
-    auto *sheet = dynamic_cast<PreviewItem *>(scene->itemAt(QPointF(1, 1), QTransform()));
-    for (; sheet; sheet = sheet->next())
-        list << sheet;
-    return list;
-}
-
-} // namespace TestSupport
-
 #include <QLoggingCategory>
 #include <QMessageBox>
 

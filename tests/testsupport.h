@@ -31,20 +31,6 @@ PdfPages readPdf(const QString &path, double dpi = 36);
 
 } // namespace TestSupport
 
-class QGraphicsScene;
-class PageItem;
-class PreviewItem;
-
-namespace TestSupport {
-
-// The bands of a main scene from top to bottom.
-QList<PageItem *> bandsOf(QGraphicsScene *scene);
-
-// The sheets of a left scene in order.
-QList<PreviewItem *> sheetsOf(QGraphicsScene *scene);
-
-} // namespace TestSupport
-
 #include <QObject>
 #include <QPointer>
 

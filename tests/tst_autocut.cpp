@@ -1,4 +1,5 @@
-#include "document/pageitem.h"
+#include "document/cutplacement.h"
+#include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 
@@ -9,11 +10,11 @@
 
 namespace {
 
-QList<double> cuts(QGraphicsScene *scene)
+QList<double> cuts(const MainWindow &window)
 {
     QList<double> list;
-    for (PageItem *band : TestSupport::bandsOf(scene))
-        list << band->sourceRect().bottom();
+    for (const Document::Band &band : window.document->bands())
+        list << band.source.bottom();
     return list;
 }
 
@@ -89,7 +90,7 @@ void tst_AutoCut::findCutRow_data()
 void tst_AutoCut::findCutRow()
 {
     QFETCH(QImage, image);
-    QTEST(PageItem::findCutRow(image), "row");
+    QTEST(CutPlacement::findCutRow(image), "row");
 }
 
 void tst_AutoCut::placement()
@@ -101,7 +102,7 @@ void tst_AutoCut::placement()
             darkWithLightRows(3000, {900, 1100, 2050}, {1950}), dir.path(), "placement.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
-    const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
+    const QList<PageItem *> list = window.bandItems();
     QCOMPARE(list.size(), 3);
     QCOMPARE(list[0]->getAutoCutOffset(), -100.0);
     QCOMPARE(list[0]->sourceRect(), QRectF(0, 0, 700, 900));
@@ -119,15 +120,15 @@ void tst_AutoCut::alternatesBetweenRuns()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(window.loadFile(path));
-    const QList<double> before = cuts(window.mainScene);
+    const QList<double> before = cuts(window);
     window.autoCutAll();
-    const QList<double> placed = cuts(window.mainScene);
+    const QList<double> placed = cuts(window);
     QVERIFY(placed != before);
     QCOMPARE(placed.last(), before.last());
     window.autoCutAll();
-    QCOMPARE(cuts(window.mainScene), before);
+    QCOMPARE(cuts(window), before);
     window.autoCutAll();
-    QCOMPARE(cuts(window.mainScene), placed);
+    QCOMPARE(cuts(window), placed);
 }
 
 void tst_AutoCut::unplacedOffsetScansAgain()
@@ -138,7 +139,7 @@ void tst_AutoCut::unplacedOffsetScansAgain()
                                                   "inplace.png");
     MainWindow window;
     QVERIFY(window.loadFile(path));
-    PageItem *first = TestSupport::bandsOf(window.mainScene).first();
+    PageItem *first = window.bandItems().first();
     QCOMPARE(first->getAutoCutOffset(), 0.0);
     first->moveCut(-40);
     window.autoCutAll();
@@ -153,7 +154,7 @@ void tst_AutoCut::switchedOff()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(window.loadFile(path));
-    QCOMPARE(cuts(window.mainScene), (QList<double>{1000, 2000, 3000}));
+    QCOMPARE(cuts(window), (QList<double>{1000, 2000, 3000}));
 }
 
 QTEST_MAIN(tst_AutoCut)

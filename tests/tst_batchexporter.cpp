@@ -1,4 +1,4 @@
-#include "document/previewitem.h"
+#include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
 #include "output/batchexporter.h"
 #include "testsupport.h"
@@ -16,7 +16,6 @@ class tst_BatchExporter : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
     void arguments_data();
     void arguments();
     void sameAsWindow_data();
@@ -39,11 +38,6 @@ void tst_BatchExporter::initTestCase()
                                        "long.png");
     QVERIFY(translator.load(":/i18n/pagimo_en.qm"));
     QCoreApplication::installTranslator(&translator);
-}
-
-void tst_BatchExporter::cleanup()
-{
-    PreviewItem::showPageNumbers = false;
 }
 
 void tst_BatchExporter::arguments_data()
@@ -137,9 +131,8 @@ void tst_BatchExporter::sameAsWindow()
             window.twoColsAct->trigger();
         for (int m = 15; m != margins; m += margins > 15 ? 5 : -5)
             (margins > 15 ? window.shrinkAct : window.extandAct)->trigger();
-        PreviewItem::showPageNumbers = numbers;
+        window.document->setShowPageNumbers(numbers);
         QVERIFY(window.exportPdf(fromWindow));
-        PreviewItem::showPageNumbers = false;
     }
 
     const QString fromExporter = dir.filePath(QStringLiteral("exporter.pdf"));

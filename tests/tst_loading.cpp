@@ -1,5 +1,5 @@
-#include "document/pageitem.h"
-#include "document/previewitem.h"
+#include "views/pageitem.h"
+#include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "views/mainview.h"
@@ -130,7 +130,7 @@ void tst_Loading::geometry()
             "geometry.png");
     QVERIFY(window.loadFile(path));
 
-    const QList<PageItem *> list = TestSupport::bandsOf(window.mainScene);
+    const QList<PageItem *> list = window.bandItems();
     QCOMPARE(list.size(), pageCount);
     QCOMPARE(window.mainScene->items().size(), pageCount);
     for (int i = 0; i < list.size(); ++i) {
@@ -140,7 +140,7 @@ void tst_Loading::geometry()
         QCOMPARE(band->pos(), QPointF(0, i * (bandHeight + 12)));
         QCOMPARE(band->boundingRect(), QRectF(0, 0, size.width(), bandHeight + 12));
         QCOMPARE(band->prev(), i ? list.at(i - 1) : nullptr);
-        QCOMPARE(band->getPixmap().cacheKey(), window.longImage.cacheKey()); // shared, not copied
+        QCOMPARE(window.document->pixmap().cacheKey(), window.longImage.cacheKey()); // shared
     }
     // Every row of the picture belongs to a band.
     QVERIFY(list.last()->sourceRect().bottom() >= size.height());
@@ -149,7 +149,7 @@ void tst_Loading::geometry()
              QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
     QCOMPARE(window.singleScene->items().size(), pageCount);
     QCOMPARE(window.twoColScene->items().size(), (pageCount + 3) / 4);
-    QCOMPARE(PageItem::pageRatio, 0.70707071);
+    QCOMPARE(window.document->pageRatio(), 0.70707071);
     for (QAction *action : {window.saveAct, window.printAct, window.extandAct, window.shrinkAct,
                             window.zoominAct, window.zoomoutAct, window.twoColsAct})
         QVERIFY(action->isEnabled());
@@ -251,7 +251,7 @@ void tst_Loading::pdf()
     QCOMPARE(window.longImage.size(), QSize(595, 842));
     const QImage image = window.longImage.toImage();
     QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
-    QCOMPARE(TestSupport::bandsOf(window.mainScene).size(), 1);
+    QCOMPARE(window.bandItems().size(), 1);
 }
 
 void tst_Loading::otherFormats_data()

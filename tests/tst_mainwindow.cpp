@@ -1,5 +1,5 @@
 #include "app/settings.h"
-#include "document/pageitem.h"
+#include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "views/leftview.h"

@@ -1,5 +1,5 @@
-#include "document/pageitem.h"
-#include "document/previewitem.h"
+#include "views/pageitem.h"
+#include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "widgets/popup.h"
@@ -15,10 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-using TestSupport::bandsOf;
 using TestSupport::PdfPages;
 using TestSupport::readPdf;
-using TestSupport::sheetsOf;
 
 namespace {
 
@@ -92,14 +90,14 @@ void tst_Output::init()
 void tst_Output::cleanup()
 {
     delete window;
-    PreviewItem::showPageNumbers = false;
+    window->document->setShowPageNumbers(false);
 }
 
 void tst_Output::singleSheetIsFitted()
 {
     // Sheet 910 x 1303.6, content (105, 151.8, 700, 1000); the band is drawn 707.07 x 1010.1,
     // centred: about 1 % larger than the content area.
-    const QImage image = renderSheet(sheetsOf(window->singleScene).at(1));
+    const QImage image = renderSheet(window->sheetItems(Document::SingleLayout).at(1));
     QCOMPARE(image.pixelColor(455, 650), QColor(Qt::green));
     QCOMPARE(image.pixelColor(100, 650), QColor(Qt::white));
     QCOMPARE(image.pixelColor(103, 650), QColor(Qt::green));
@@ -114,7 +112,7 @@ void tst_Output::singleSheetIsFitted()
 void tst_Output::fourPageSheet()
 {
     // s = 0.5, pad = 0: the four bands fill the content area in two columns.
-    const QImage image = renderSheet(sheetsOf(window->twoColScene).first());
+    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
     QCOMPARE(image.pixelColor(106, 153), QColor(Qt::red));
     QCOMPARE(image.pixelColor(453, 649), QColor(Qt::red));
     QCOMPARE(image.pixelColor(106, 653), QColor(Qt::green));
@@ -122,7 +120,7 @@ void tst_Output::fourPageSheet()
     QCOMPARE(image.pixelColor(803, 1150), QColor(Qt::yellow));
     QCOMPARE(image.pixelColor(103, 650), QColor(Qt::white));
     QCOMPARE(image.pixelColor(807, 650), QColor(Qt::white));
-    QCOMPARE(PreviewItem::maxColumnHeight, 2000.0);
+    QCOMPARE(window->document->maxColumnHeight(), 2000.0);
 }
 
 void tst_Output::lastFourPageSheetWithOneBand()
@@ -131,8 +129,8 @@ void tst_Output::lastFourPageSheetWithOneBand()
     // falls back to 0.5. The other three places stay white.
     QVERIFY(window->loadFile(TestSupport::savePicture(
             TestSupport::colourBlocks(700, colours.mid(0, 5), 1000), dir.path(), "five.png")));
-    const QImage image = renderSheet(sheetsOf(window->twoColScene).at(1));
-    QCOMPARE(PreviewItem::maxColumnHeight, 1000.0);
+    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).at(1));
+    QCOMPARE(window->document->maxColumnHeight(), 1000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
     QCOMPARE(image.pixelColor(200, 900), QColor(Qt::white));
     QCOMPARE(image.pixelColor(600, 400), QColor(Qt::white));
@@ -140,10 +138,9 @@ void tst_Output::lastFourPageSheetWithOneBand()
 
 void tst_Output::columnsCentredAfterCutMove()
 {
-    bandsOf(window->mainScene).at(1)->moveCut(300); // columns of 2300 and 1700
-    PreviewItem::resetMaxColumnHeight();
-    const QImage image = renderSheet(sheetsOf(window->twoColScene).first());
-    QCOMPARE(PreviewItem::maxColumnHeight, 2300.0);
+    window->bandItems().at(1)->moveCut(300); // columns of 2300 and 1700
+    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
+    QCOMPARE(window->document->maxColumnHeight(), 2300.0);
     // s = 1000 / 2300, colW = 304.3, pad = 22.8: columns start at 127.8 and 477.8.
     QCOMPARE(image.pixelColor(125, 300), QColor(Qt::white));
     QCOMPARE(image.pixelColor(131, 300), QColor(Qt::red));
@@ -159,7 +156,7 @@ void tst_Output::columnsCentredAfterCutMove()
 
 void tst_Output::sheetNumber()
 {
-    PreviewItem *sheet = sheetsOf(window->singleScene).first();
+    PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
     auto inBox = [](const QImage &image, const QRect &box) {
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
@@ -170,7 +167,7 @@ void tst_Output::sheetNumber()
     // The box is a fifth of the sheet wide and a fifteenth high, in the bottom-right corner.
     const QRect box(728, 1243, 182, 60);
     QVERIFY(!inBox(renderSheet(sheet), box.adjusted(0, 4, 0, 0)));
-    PreviewItem::showPageNumbers = true;
+    window->document->setShowPageNumbers(true);
     const QImage image = renderSheet(sheet);
     QVERIFY(inBox(image, box.adjusted(0, 4, 0, 0)));
     QVERIFY(!inBox(image, QRect(0, 1243 + 4, 182, 56))); // nothing in the bottom-left corner

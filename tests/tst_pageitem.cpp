@@ -1,4 +1,4 @@
-#include "document/pageitem.h"
+#include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "views/mainview.h"
@@ -59,7 +59,7 @@ void tst_PageItem::init()
     window->mainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QCoreApplication::processEvents();
     window->mainView->setTransform(QTransform());
-    bands = TestSupport::bandsOf(window->mainScene);
+    bands = window->bandItems();
     QCOMPARE(bands.size(), 3);
 }
 
@@ -197,15 +197,15 @@ void tst_PageItem::lastHandleChangesNothing()
 
 void tst_PageItem::pageRatioOnlyFalls()
 {
-    QCOMPARE(PageItem::pageRatio, 0.70707071);
+    QCOMPARE(window->document->pageRatio(), 0.70707071);
     bands[0]->moveCut(100);
-    QCOMPARE(PageItem::pageRatio, 700.0 / 1100);
+    QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
     bands[0]->moveCut(-100);
-    QCOMPARE(PageItem::pageRatio, 700.0 / 1100);
+    QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
     bands[1]->moveCut(-200); // band 2 grows to 1200
-    QCOMPARE(PageItem::pageRatio, 700.0 / 1200);
+    QCOMPARE(window->document->pageRatio(), 700.0 / 1200);
     QVERIFY(window->loadFile(path));
-    QCOMPARE(PageItem::pageRatio, 0.70707071);
+    QCOMPARE(window->document->pageRatio(), 0.70707071);
 }
 
 QTEST_MAIN(tst_PageItem)

@@ -1,5 +1,5 @@
-#include "document/pageitem.h"
-#include "document/previewitem.h"
+#include "views/pageitem.h"
+#include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "views/leftview.h"
@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using TestSupport::bandsOf;
-using TestSupport::sheetsOf;
 
 // Sheets built from bands of 700 x 1000 (handles 12 high): 1.3 times that, plus 3.6.
 class tst_PreviewItem : public QObject
@@ -58,14 +56,14 @@ void tst_PreviewItem::init()
 void tst_PreviewItem::cleanup()
 {
     delete window;
-    PreviewItem::showPageNumbers = false;
+    window->document->setShowPageNumbers(false);
 }
 
 void tst_PreviewItem::buildSheets()
 {
-    const QList<PageItem *> bands = bandsOf(window->mainScene);
-    const QList<PreviewItem *> singles = sheetsOf(window->singleScene);
-    const QList<PreviewItem *> fours = sheetsOf(window->twoColScene);
+    const QList<PageItem *> bands = window->bandItems();
+    const QList<PreviewItem *> singles = window->sheetItems(Document::SingleLayout);
+    const QList<PreviewItem *> fours = window->sheetItems(Document::FourUpLayout);
     QCOMPARE(singles.size(), 5);
     QCOMPARE(window->singleScene->items().size(), 5);
     QCOMPARE(fours.size(), 2);
@@ -108,10 +106,10 @@ void tst_PreviewItem::margins()
     QFETCH(int, steps);
     QFETCH(uint, scale);
     QAction *action = steps > 0 ? window->shrinkAct : window->extandAct;
-    const QRectF outer = sheetsOf(window->singleScene).first()->boundingRect();
+    const QRectF outer = window->sheetItems(Document::SingleLayout).first()->boundingRect();
     for (int i = 0; i < qAbs(steps); ++i)
         action->trigger();
-    for (PreviewItem *sheet : sheetsOf(window->singleScene)) {
+    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout)) {
         QCOMPARE(sheet->getMarginsScale(), scale);
         QCOMPARE(sheet->margins(),
                  QMarginsF(scale * 7.0, scale * 10.12, scale * 7.0, scale * 10.12));
@@ -123,23 +121,23 @@ void tst_PreviewItem::marginsPerScene()
 {
     window->twoColsAct->trigger();
     window->extandAct->trigger();
-    for (PreviewItem *sheet : sheetsOf(window->twoColScene))
+    for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
-    for (PreviewItem *sheet : sheetsOf(window->singleScene))
+    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
         QCOMPARE(sheet->getMarginsScale(), 15u);
     window->twoColsAct->trigger();
     window->shrinkAct->trigger();
-    for (PreviewItem *sheet : sheetsOf(window->twoColScene))
+    for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
-    for (PreviewItem *sheet : sheetsOf(window->singleScene))
+    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
         QCOMPARE(sheet->getMarginsScale(), 20u);
 }
 
 void tst_PreviewItem::marginsFollowMovedBand()
 {
-    PreviewItem *sheet = sheetsOf(window->singleScene).first();
+    PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
     const QRectF outer = sheet->boundingRect();
-    bandsOf(window->mainScene).first()->moveCut(100);
+    window->bandItems().first()->moveCut(100);
     window->shrinkAct->trigger();
     QCOMPARE(sheet->margins(), QMarginsF(140, 0.2 * 1112, 140, 0.2 * 1112));
     QCOMPARE(sheet->boundingRect(), outer);
@@ -153,13 +151,13 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
     QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
-    bandsOf(window->mainScene).first()->moveCut(100);
+    window->bandItems().first()->moveCut(100);
     QTRY_VERIFY(!changed.isEmpty());
     QRectF repainted;
     for (const QList<QVariant> &signal : qAsConst(changed))
         for (const QRectF &rect : signal.at(0).value<QList<QRectF>>())
             repainted |= rect;
-    QVERIFY(repainted.contains(sheetsOf(window->singleScene).last()->sceneBoundingRect()));
+    QVERIFY(repainted.contains(window->sheetItems(Document::SingleLayout).last()->sceneBoundingRect()));
 }
 
 void tst_PreviewItem::clickCentresMainView_data()
@@ -179,13 +177,13 @@ void tst_PreviewItem::clickCentresMainView()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (fourPages)
         window->twoColsAct->trigger();
-    PreviewItem *item = sheetsOf(window->currentLeftScene).at(sheet);
+    PreviewItem *item = window->sheetItems(window->document->layout()).at(sheet);
     window->leftView->centerOn(item);
     const QPoint pos = window->leftView->mapFromScene(item->sceneBoundingRect().center());
     QTest::mouseClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     QVERIFY(item->isSelected());
 
-    PageItem *band = bandsOf(window->mainScene).at(4);
+    PageItem *band = window->bandItems().at(4);
     const QPointF centre =
             window->mainView->mapToScene(window->mainView->viewport()->rect().center());
     QVERIFY2(qAbs(centre.y() - band->sceneBoundingRect().center().y()) < 5,
@@ -196,13 +194,13 @@ void tst_PreviewItem::doubleClickTogglesNumbers()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    PreviewItem *item = sheetsOf(window->singleScene).first();
+    PreviewItem *item = window->sheetItems(Document::SingleLayout).first();
     const QPoint pos = window->leftView->mapFromScene(item->sceneBoundingRect().center());
-    QVERIFY(!PreviewItem::showPageNumbers);
+    QVERIFY(!window->document->showPageNumbers());
     QTest::mouseDClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(PreviewItem::showPageNumbers);
+    QVERIFY(window->document->showPageNumbers());
     QTest::mouseDClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(!PreviewItem::showPageNumbers);
+    QVERIFY(!window->document->showPageNumbers());
 }
 
 QTEST_MAIN(tst_PreviewItem)

@@ -6,35 +6,47 @@
 #include "updater/fvupdateconfirmdialog.h"
 #include "updater/fvupdatewindow.h"
 
+#include "buildconfig.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QLocale>
 #include <QMessageBox>
+#include <QAtomicPointer>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTranslator>
 
-FvUpdater *FvUpdater::sharedInstance = nullptr;
-QMutex FvUpdater::instanceMutex;
+const char *const FvUpdater::currentVersion = PAGIMO_VERSION;
+
+namespace {
+// The shared instance: published with release order once built, so a reader that sees the
+// pointer sees the whole object; creation and dropping take the mutex.
+QAtomicPointer<FvUpdater> sharedInstance;
+QMutex instanceMutex;
+} // namespace
 
 FvUpdater *FvUpdater::instance()
 {
-    if (!sharedInstance) {
-        QMutexLocker locker(&instanceMutex);
-        if (!sharedInstance)
-            sharedInstance = new FvUpdater;
+    FvUpdater *updater = sharedInstance.loadAcquire();
+    if (updater)
+        return updater;
+    QMutexLocker locker(&instanceMutex);
+    updater = sharedInstance.loadRelaxed();
+    if (!updater) {
+        updater = new FvUpdater;
+        sharedInstance.storeRelease(updater);
     }
-    return sharedInstance;
+    return updater;
 }
 
 void FvUpdater::dropInstance()
 {
-    static QMutex dropMutex;
-    QMutexLocker locker(&dropMutex);
-    delete sharedInstance;
-    sharedInstance = nullptr;
+    QMutexLocker locker(&instanceMutex);
+    delete sharedInstance.loadRelaxed();
+    sharedInstance.storeRelease(nullptr);
 }
 
 FvUpdater::FvUpdater()

@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-class QMutex;
 class QNetworkReply;
 class QTranslator;
 class FvAvailableUpdate;
@@ -20,7 +19,8 @@ class FvUpdater : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char *currentVersion = "2.1";
+    // The running version, from the build.
+    static const char *const currentVersion;
     static constexpr const char *fallbackApplicationName = "pagimo";
     // Redirects followed in a row before a download is given up.
     static constexpr int maxRedirects = 10;
@@ -82,9 +82,6 @@ private:
     void openConfirmationDialog();
     void closeConfirmationDialog();
     void installUpdaterCatalogue();
-
-    static FvUpdater *sharedInstance;
-    static QMutex instanceMutex;
 
     FvUpdateWindow *updateWindow = nullptr;
     FvUpdateConfirmDialog *confirmationDialog = nullptr;

@@ -132,10 +132,6 @@
         <translation>open an image file</translation>
     </message>
     <message>
-        <source>不支持的图片格式或文件已损坏</source>
-        <translation>Unsupported image format or corrupted file</translation>
-    </message>
-    <message>
         <source>导出到PDF</source>
         <translation>Save as PDF</translation>
     </message>
@@ -150,6 +146,13 @@
     <message>
         <source>无法连接打印机</source>
         <translation>Could not start printing</translation>
+    </message>
+</context>
+<context>
+    <name>Document</name>
+    <message>
+        <source>不支持的图片格式或文件已损坏</source>
+        <translation>Unsupported image format or corrupted file</translation>
     </message>
 </context>
 <context>

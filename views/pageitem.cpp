@@ -1,24 +1,27 @@
-#include "document/pageitem.h"
+#include "views/pageitem.h"
 
-#include "document/previewitem.h"
+#include "document/document.h"
+#include "output/sheetrenderer.h"
+#include "views/previewitem.h"
 
 #include <QCursor>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
-double PageItem::pageRatio = 0.70707071;
+Q_DECLARE_LOGGING_CATEGORY(lcCut)
 
-PageItem::PageItem(const QPixmap &pixmap, const QRectF &sourceRect)
-    : pixmap(pixmap)
-    , m_sourceRect(sourceRect)
+PageItem::PageItem(Document *document, int band)
+    : document(document)
+    , m_pageNumber(band)
 {
-    setPos(sourceRect.x(), sourceRect.y());
-    m_pageRect = QRectF(0, 0, sourceRect.width(), sourceRect.height());
-    m_cutRect = QRectF(0, sourceRect.height(), sourceRect.width(), m_cutHeight);
+    const QRectF source = sourceRect();
+    setPos(source.x(), source.y());
+    m_pageRect = QRectF(0, 0, source.width(), source.height());
+    m_cutRect = QRectF(0, source.height(), source.width(), m_cutHeight);
     setAcceptHoverEvents(true);
     // Painting needs the exposed rectangle to draw only the visible part of a tall band.
     setFlag(ItemUsesExtendedStyleOption);
@@ -26,9 +29,14 @@ PageItem::PageItem(const QPixmap &pixmap, const QRectF &sourceRect)
 
 PageItem::~PageItem() = default;
 
-void PageItem::resetPageRatio()
+QRectF PageItem::sourceRect() const
 {
-    pageRatio = 0.70707071;
+    return document->bands().at(m_pageNumber).source;
+}
+
+double PageItem::getAutoCutOffset() const
+{
+    return document->bands().at(m_pageNumber).autoCutOffset;
 }
 
 QRectF PageItem::boundingRect() const
@@ -53,21 +61,6 @@ PreviewItem *PageItem::firstPreview() const
     return previews.isEmpty() ? nullptr : previews.first();
 }
 
-// Draws source (in picture pixels) into target; the part of source below or beside the
-// picture is left out, so it stays blank.
-void PageItem::drawClipped(QPainter *painter, const QRectF &target, const QRectF &source) const
-{
-    const QRectF visible = source & QRectF(pixmap.rect());
-    if (visible.isEmpty() || source.isEmpty())
-        return;
-    const double sx = target.width() / source.width();
-    const double sy = target.height() / source.height();
-    const QRectF to(target.x() + (visible.x() - source.x()) * sx,
-                    target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
-                    visible.height() * sy);
-    painter->drawPixmap(to, pixmap, visible);
-}
-
 void PageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     // Only the exposed rows are drawn, widened to whole pixels so that neighbouring exposures
@@ -77,9 +70,9 @@ void PageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
 
     const QRectF band = m_pageRect & exposed;
     if (!band.isEmpty()) {
-        const QRectF source(m_sourceRect.x() + band.x(), m_sourceRect.y() + band.y(), band.width(),
-                            band.height());
-        drawClipped(painter, band, source);
+        const QRectF rows = sourceRect();
+        const QRectF source(rows.x() + band.x(), rows.y() + band.y(), band.width(), band.height());
+        SheetRenderer::drawClipped(painter, document->pixmap(), band, source);
     }
     const QRectF cut = m_cutRect & exposed;
     if (!cut.isEmpty())
@@ -123,7 +116,7 @@ void PageItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     m_dragRect = QRectF(0, y - pressOffset, m_cutRect.width(), m_cutRect.height());
     const double cutBottom = m_cutRect.y() + m_cutRect.height();
     if (y > m_cutRect.y()) {
-        qDebug() << y << cutBottom;
+        qCDebug(lcCut) << y << cutBottom;
         m_next->setDragging(true);
         m_next->setDragRect(
                 QRectF(0, y - cutBottom - pressOffset, m_cutRect.width(), m_cutRect.height()));
@@ -150,7 +143,7 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     const double total = m_pageRect.height() + m_next->pageRect().height();
     const double y = qBound(0.4 * total, event->pos().y(), 0.6 * total);
     const double delta = y - m_cutRect.y() - pressOffset;
-    qDebug() << "delta:" << delta;
+    qCDebug(lcCut) << "delta:" << delta;
     moveCut(delta);
     update();
 }
@@ -159,36 +152,18 @@ void PageItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *) { }
 
 void PageItem::moveCut(double delta)
 {
+    document->moveCut(m_pageNumber, delta);
+}
+
+void PageItem::syncGeometry()
+{
+    const QRectF source = sourceRect();
     prepareGeometryChange();
-    const double ratioBefore = pageRatio;
-    const double height = m_pageRect.height() + delta;
-    m_pageRect.setHeight(height);
-    m_sourceRect.setHeight(height);
-    m_cutRect = QRectF(0, m_pageRect.y() + height, m_cutRect.width(), m_cutRect.height());
+    m_pageRect = QRectF(0, 0, source.width(), source.height());
+    m_cutRect = QRectF(0, source.height(), m_cutRect.width(), m_cutRect.height());
     m_dragRect = m_cutRect;
-    if (m_sourceRect.width() / height < pageRatio)
-        pageRatio = m_sourceRect.width() / height;
-
-    if (m_next) {
-        m_next->prepareGeometryChange();
-        QRectF source = m_next->m_sourceRect;
-        source.setY(source.y() + delta);
-        m_next->m_sourceRect = source;
-        if (source.width() / source.height() < pageRatio)
-            pageRatio = source.width() / source.height();
-        m_next->m_pageRect = QRectF(0, 0, source.width(), source.height());
-        m_next->m_cutRect =
-                QRectF(0, source.height(), m_next->m_cutRect.width(), m_next->m_cutRect.height());
-        m_next->m_dragRect = m_next->m_cutRect;
-        m_next->dragging = false;
-        m_next->setPos(m_next->x(), m_next->y() + delta);
-        m_next->update();
-    }
-
-    for (PreviewItem *preview : qAsConst(previews)) {
-        preview->refresh();
-        // A lower common scale changes every single sheet, not just the two shown here.
-        if (pageRatio != ratioBefore && preview->scene())
-            preview->scene()->update();
-    }
+    dragging = false;
+    if (m_prev)
+        setPos(x(), m_prev->y() + m_prev->boundingRect().height());
+    update();
 }

@@ -2,16 +2,16 @@
 
 #include <QGraphicsItem>
 #include <QList>
-#include <QPixmap>
 
+class Document;
 class PreviewItem;
 
-// One page band of the long image in the main scene, with the 12-pixel cut-line handle below it.
+// One page band of a document in the main scene, with the 12-pixel cut-line handle below it.
 // Dragging the handle moves the cut between this band and the next on release.
 class PageItem : public QGraphicsItem
 {
 public:
-    PageItem(const QPixmap &pixmap, const QRectF &sourceRect);
+    PageItem(Document *document, int band);
     ~PageItem() override;
 
     QRectF boundingRect() const override;
@@ -22,38 +22,26 @@ public:
     PageItem *prev() const { return m_prev; }
     void setPrev(PageItem *prev) { m_prev = prev; }
 
+    // The band of the document this item shows, counted from 0.
     int pageNumber() const { return m_pageNumber; }
-    void setPageNumber(const int &number) { m_pageNumber = number; }
     int cutHeight() const { return m_cutHeight; }
-    void setCutHeight(const int &height) { m_cutHeight = height; }
 
     QRectF pageRect() const { return m_pageRect; }
-    void setPageRect(const QRectF &rect) { m_pageRect = rect; }
-    QRectF sourceRect() const { return m_sourceRect; }
-    void setSourceRect(const QRectF &rect) { m_sourceRect = rect; }
+    QRectF sourceRect() const;
     QRectF cutRect() const { return m_cutRect; }
-    void setCutRect(const QRectF &rect) { m_cutRect = rect; }
     QRectF dragRect() const { return m_dragRect; }
     void setDragRect(const QRectF &rect) { m_dragRect = rect; }
     bool isDragging() const { return dragging; }
     void setDragging(bool on) { dragging = on; }
-    double getAutoCutOffset() const { return autoCutOffset; }
-    const QPixmap &getPixmap() const { return pixmap; }
+    double getAutoCutOffset() const;
     const QList<PreviewItem *> &getPreviews() const { return previews; }
 
     void addPreview(PreviewItem *preview);
     PreviewItem *firstPreview() const;
 
     void moveCut(double delta);
-
-    void drawSource(QPainter *painter, const QRectF &target);
-    void drawFitted(QPainter *painter, const QRectF &target);
-
-    void autoCut();
-    static unsigned int findCutRow(const QImage &image);
-
-    static double pageRatio;
-    static void resetPageRatio();
+    // Takes the band's rows from the document again, after its cut moved.
+    void syncGeometry();
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
@@ -63,10 +51,7 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    void drawClipped(QPainter *painter, const QRectF &target, const QRectF &source) const;
-
-    QPixmap pixmap;
-    QRectF m_sourceRect;
+    Document *document;
     QRectF m_pageRect;
     QRectF m_cutRect;
     QRectF m_dragRect;
@@ -75,7 +60,6 @@ private:
     PageItem *m_prev = nullptr;
     PageItem *m_next = nullptr;
     bool dragging = false;
-    double autoCutOffset = 0;
     double pressOffset = 0;
     QList<PreviewItem *> previews;
 };

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QObject>
+#include <QPixmap>
+#include <QRectF>
+#include <QVector>
+
+// One long picture cut into page bands, and the output sheets of both layouts: the data and the
+// rules (loading, cut placement, margins, layout, print scale). Windows and the exporter present
+// and output it; it needs no window.
+class Document : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Layout { SingleLayout, FourUpLayout };
+    enum class Placement {
+        None, // cuts stay at every band height
+        LightRows, // each cut moves to the nearby row that best matches the page background
+        PageBreaks, // bands end at the blankest row near the foot of a full band
+    };
+
+    // Width to height of a band of the picture.
+    static constexpr double bandRatio = 0.7;
+    // The print scale of an unedited band: its width over its height on the sheet.
+    static constexpr double fullPageRatio = 0.70707071;
+    // The gap between two bands in the main scene, where the cut-line handle sits. Sheet margins
+    // are measured on a band together with its gap.
+    static constexpr int cutGap = 12;
+    // The vertical space between two sheets in a left scene.
+    static constexpr double sheetSpacing = 32;
+    static constexpr int defaultMargins = 15;
+    static constexpr int marginStep = 5;
+    static constexpr int maxMargins = 30;
+    // Pictures 10 pixels or less across are refused.
+    static constexpr int minimumSide = 11;
+
+    // One band of the picture. Its rows may reach below the picture (the last band); those rows
+    // print blank.
+    struct Band
+    {
+        QRectF source;
+        // What automatic placement moved the cut below this band by; 0 when it did not.
+        double autoCutOffset = 0;
+    };
+
+    // One output sheet: one band, or up to four consecutive bands in two columns of two.
+    struct Sheet
+    {
+        int index = 0;
+        int pagesPerSheet = 1;
+        QList<int> bands;
+        // The area inside the margins; the sheet's outer size is this plus the margins.
+        QRectF rect;
+        QMarginsF margins;
+        int marginsScale = defaultMargins;
+        // Top of the sheet in its layout's column of sheets.
+        double top = 0;
+
+        QRectF boundingRect() const;
+        QRectF contentRect() const;
+    };
+
+    explicit Document(QObject *parent = nullptr);
+    ~Document() override;
+
+    // Reads and paginates a picture or the first page of a PDF. On failure the document stays
+    // as it was and errorString() says why.
+    bool load(const QString &path);
+    // Paginates a picture already in memory; false when it is 10 pixels or less across.
+    bool setImage(QImage image);
+    bool isEmpty() const { return m_pixmap.isNull(); }
+    QString fileName() const { return m_fileName; }
+    QString errorString() const { return m_errorString; }
+
+    // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
+    static QImage readImage(const QString &path);
+    // What a failed load tells the user.
+    static QString loadFailureMessage();
+
+    const QPixmap &pixmap() const { return m_pixmap; }
+    // The picture's pixels; shares the pixmap's memory where the platform draws in memory.
+    QImage image() const;
+
+    Placement placement() const { return m_placement; }
+    // Takes effect at the next load.
+    void setPlacement(Placement placement) { m_placement = placement; }
+
+    const QVector<Band> &bands() const { return m_bands; }
+    // The nominal band height: width ÷ 0.7, in whole rows.
+    int bandHeight() const;
+    // Moves the cut below band by delta rows: the band below gives up or takes the difference.
+    void moveCut(int band, double delta);
+    // Moves every cut to the row placement picks; a second run undoes the moves.
+    void autoCutAll();
+    void autoCut(int band);
+
+    Layout layout() const { return m_layout; }
+    void setLayout(Layout layout);
+    const QVector<Sheet> &sheets() const { return sheets(m_layout); }
+    const QVector<Sheet> &sheets(Layout layout) const;
+    // The sheets of a layout showing a band.
+    QList<int> sheetsOfBand(Layout layout, int band) const;
+
+    // Margins of the current layout's sheets, in percent of a band: 0 to 30 in steps of 5.
+    int margins() const;
+    bool increaseMargins();
+    bool decreaseMargins();
+    // Steps the current layout's margins to percent; false when it is not a valid value.
+    bool setMargins(int percent);
+    static bool isValidMargins(int percent);
+
+    bool showPageNumbers() const { return m_showPageNumbers; }
+    void setShowPageNumbers(bool on);
+
+    // The common print scale: band width over height on the sheet, never above its value for an
+    // unedited band; it only falls as cuts make bands taller.
+    double pageRatio() const { return m_pageRatio; }
+    // The tallest column of two bands met while drawing four-band sheets since the last load;
+    // every four-band sheet takes its scale from it.
+    double maxColumnHeight() const { return m_maxColumnHeight; }
+    void noteColumnHeight(double height) const;
+
+signals:
+    void loaded();
+    // Bands first and first + 1 changed their rows.
+    void cutMoved(int first);
+    void pageRatioChanged(double ratio);
+    void layoutChanged(Document::Layout layout);
+    void marginsChanged(Document::Layout layout);
+    void pageNumbersChanged(bool on);
+
+private:
+    void paginate();
+    void buildSheets();
+    bool stepMargins(int step);
+
+    QPixmap m_pixmap;
+    QString m_fileName;
+    QString m_errorString;
+    Placement m_placement = Placement::LightRows;
+    QVector<Band> m_bands;
+    QVector<Sheet> m_singleSheets;
+    QVector<Sheet> m_fourUpSheets;
+    Layout m_layout = SingleLayout;
+    bool m_showPageNumbers = false;
+    double m_pageRatio = fullPageRatio;
+    mutable double m_maxColumnHeight = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Document;
+class QPainter;
+class QPrinter;
+
+// Printing and PDF export of a document's sheets in its current layout.
+namespace Printing {
+
+// Told after each sheet: sheets done, sheets to print.
+using Progress = std::function<void(int, int)>;
+
+// Draws the sheets of the printer's page range, one a page, each scaled to the printable area.
+void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
+                 const Progress &progress = Progress());
+
+// Writes the sheets as an A4 PDF. False when the file could not be written, in which case an
+// existing file of that name is left untouched and error says why.
+bool exportPdf(const Document &document, const QString &fileName,
+               const Progress &progress = Progress(), QString *error = nullptr);
+
+} // namespace Printing

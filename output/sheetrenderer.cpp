@@ -1,0 +1,115 @@
+#include "output/sheetrenderer.h"
+
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+
+// Rendering runs for every repaint of a sheet; its trace can be enabled on its own.
+Q_LOGGING_CATEGORY(lcRender, "pagimo.render", QtInfoMsg)
+
+namespace SheetRenderer {
+
+namespace {
+
+// One band at the document's common print scale, centred in target.
+void drawFitted(QPainter *painter, const Document &document, int index, const QRectF &target)
+{
+    const QRectF source = document.bands().at(index).source;
+    const double ratio = document.pageRatio();
+    const double realW = ratio * target.height();
+    const double realH = realW * source.height() / source.width();
+    const QRectF drawn(target.x() + (target.width() - realW) / 2,
+                       target.y() + (target.height() - realH) / 2, realW, realH);
+    qCDebug(lcRender).nospace() << "No." << index << ", source:w=" << source.width()
+                                << ",h=" << source.height() << ", ratio:" << ratio
+                                << ", target:w=" << target.width() << ",h=" << target.height()
+                                << ", real:w=" << realW << ",h=" << realH;
+    drawClipped(painter, document.pixmap(), drawn, source);
+}
+
+// Bands 1 + 2 form the left column and bands 3 + 4 the right one. All four-band sheets share
+// the scale of the tallest column met since the last load.
+void renderFourPages(QPainter *painter, const Document &document, const Document::Sheet &sheet,
+                     const QRectF &content)
+{
+    const QVector<Document::Band> &bands = document.bands();
+    int acc = 0;
+    int counter = 0;
+    for (int index : sheet.bands) {
+        acc = int(acc + bands.at(index).source.height());
+        document.noteColumnHeight(acc);
+        if (++counter == 2)
+            acc = 0;
+    }
+    double s = content.height() / document.maxColumnHeight();
+    qCDebug(lcRender) << "ratio:" << s;
+    if (s >= 1.0)
+        s = 0.5;
+
+    const double colW = s * bands.at(sheet.bands.first()).source.width();
+    const double pad = (content.width() / 2 - colW) / 2;
+    for (int column = 0; column < 2; ++column) {
+        const double x = content.x() + column * content.width() / 2 + pad;
+        double y = content.y();
+        for (int row = 0; row < 2; ++row) {
+            const int k = column * 2 + row;
+            if (k >= sheet.bands.size())
+                return;
+            const QRectF source = bands.at(sheet.bands.at(k)).source;
+            const double h = s * source.height();
+            drawClipped(painter, document.pixmap(), QRectF(x, y, colW, h), source);
+            y += h;
+        }
+    }
+}
+
+void stampPageNumber(QPainter *painter, int index, const QRectF &sheet)
+{
+    QImage stamp(180, 60, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter p(&stamp);
+        QFont font(QStringLiteral("Times New Roman"), 16, 0, false);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+        p.setFont(font);
+        p.setPen(Qt::gray);
+        p.drawText(QRect(0, 0, 180, 60), Qt::AlignCenter, QString::number(index + 1));
+    }
+    const int a = int(sheet.width() / 15);
+    const int b = int(sheet.width() / 5);
+    const QRectF target(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b,
+                        a);
+    painter->drawImage(target, stamp, QRectF(0, 0, 180, 60));
+}
+
+} // namespace
+
+void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
+                 const QRectF &source)
+{
+    const QRectF visible = source & QRectF(pixmap.rect());
+    if (visible.isEmpty() || source.isEmpty())
+        return;
+    const double sx = target.width() / source.width();
+    const double sy = target.height() / source.height();
+    const QRectF to(target.x() + (visible.x() - source.x()) * sx,
+                    target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
+                    visible.height() * sy);
+    painter->drawPixmap(to, pixmap, visible);
+}
+
+void render(QPainter *painter, const Document &document, const Document::Sheet &sheet)
+{
+    const QRectF bounds = sheet.boundingRect();
+    painter->fillRect(bounds, Qt::white);
+    qCDebug(lcRender) << "target:" << bounds;
+    const QRectF content = sheet.contentRect();
+    if (sheet.pagesPerSheet == 1)
+        drawFitted(painter, document, sheet.bands.first(), content);
+    else if (sheet.pagesPerSheet == 4)
+        renderFourPages(painter, document, sheet, content);
+    if (document.showPageNumbers())
+        stampPageNumber(painter, sheet.index, bounds);
+}
+
+} // namespace SheetRenderer
