@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev 
           libqt5svg5-dev libpoppler-qt5-dev fonts-noto-cjk fonts-liberation)
 case "$mode" in
     run) ;;
-    test) packages+=(qpdf) ;;
+    test) packages+=(qpdf clang-format) ;;
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
@@ -32,5 +32,7 @@ cmake --build build --parallel
 if [ "$mode" = run ]; then
     exec build/pagimo
 fi
+# The sources keep the checked-in formatting.
+git ls-files -z -- '*.cpp' '*.h' 2>/dev/null | xargs -0 -r clang-format --dry-run --Werror
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

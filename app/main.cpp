@@ -3,10 +3,12 @@
 #include "updater/fvupdater.h"
 
 #include <QApplication>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QIcon>
 #include <QTextCodec>
 #include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcStart, "pagimo.start", QtInfoMsg)
 
 int main(int argc, char *argv[])
 {
@@ -21,7 +23,7 @@ int main(int argc, char *argv[])
 #endif
     const QString settingsPath =
             QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini");
-    qDebug() << settingsPath;
+    qCDebug(lcStart) << settingsPath;
 
     QTranslator translator;
     const QString language = readLanguage(settingsPath);

@@ -3,14 +3,13 @@
 // difference between the first page's embedded image (read back with pdfimages) and its band.
 // Usage: pagimo_bench_encoding PICTURE WORKDIR
 
-#include "document/pageitem.h"
-#include "mainwindow/mainwindow.h"
+#include "document/document.h"
+#include "output/printing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGraphicsScene>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -50,11 +49,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString work = QString::fromLocal8Bit(argv[2]);
-    MainWindow window;
-    if (!window.loadFile(QString::fromLocal8Bit(argv[1])))
+    Document document;
+    if (!document.load(QString::fromLocal8Bit(argv[1])))
         return 1;
-    auto *first = dynamic_cast<PageItem *>(window.mainScene->itemAt(QPointF(10, 10), QTransform()));
-    const QImage band = window.longImage.copy(first->sourceRect().toRect()).toImage();
+    const QImage band = document.image().copy(document.bands().first().source.toRect());
 
     std::printf("| encoding | export time (s) | PDF size (bytes) | largest channel difference |\n");
     std::printf("|---|---|---|---|\n");
@@ -69,7 +67,7 @@ int main(int argc, char *argv[])
             printer.setOutputFileName(pdf);
             QPainter painter(&printer);
             painter.setRenderHint(QPainter::LosslessImageRendering, lossless);
-            window.printPages(&painter, &printer);
+            Printing::printSheets(document, &painter, &printer);
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         const QString prefix = work + (lossless ? "/lossless-img" : "/jpeg-img");

@@ -2,88 +2,61 @@
 // rendering one sheet, and printing 34 sheets into a PDF.
 // Usage: pagimo_microbench PICTURE [benchmark options]
 
-#include "document/pageitem.h"
-#include "document/previewitem.h"
-#include "mainwindow/mainwindow.h"
+#include "document/cutplacement.h"
+#include "document/document.h"
+#include "output/printing.h"
+#include "output/sheetrenderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QGraphicsScene>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include <memory>
-
 namespace {
 
 QString picture;
-MainWindow *window = nullptr;
-
-PageItem *firstBand()
-{
-    return dynamic_cast<PageItem *>(window->mainScene->itemAt(QPointF(10, 10), QTransform()));
-}
+Document *document = nullptr;
 
 void findCutRow(benchmark::State &state)
 {
-    PageItem *band = firstBand();
-    const QRectF s = band->sourceRect();
+    const QRectF s = document->bands().first().source;
     const double stripHeight = 0.3 * s.height();
-    const QImage strip =
-            window->longImage
-                    .copy(QRectF(0, s.bottom() - stripHeight / 2, s.width(), stripHeight)
-                                  .toAlignedRect())
-                    .toImage();
+    const QImage strip = document->image().copy(
+            QRectF(0, s.bottom() - stripHeight / 2, s.width(), stripHeight).toAlignedRect());
     for (auto _ : state)
-        benchmark::DoNotOptimize(PageItem::findCutRow(strip));
+        benchmark::DoNotOptimize(CutPlacement::findCutRow(strip));
 }
 BENCHMARK(findCutRow)->Unit(benchmark::kMicrosecond);
 
-// Placing every cut of the tall picture. Each run starts from fresh bands, as after a load: a
-// second run on the same bands would only undo the first without scanning.
+// Placing every cut of the tall picture. Each run starts from unplaced bands, as after a load:
+// a second run on the same bands would only undo the first without scanning.
 void autoCutAll(benchmark::State &state)
 {
-    const QPixmap &picture = window->longImage;
-    const int bandHeight = int(picture.width() / 0.7);
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = std::make_unique<QGraphicsScene>();
-        PageItem *first = nullptr;
-        PageItem *previous = nullptr;
-        for (int top = 0; top < picture.height(); top += bandHeight) {
-            auto *band = new PageItem(picture, QRectF(0, top, picture.width(), bandHeight));
-            if (previous)
-                previous->setNext(band);
-            else
-                first = band;
-            scene->addItem(band);
-            previous = band;
-        }
+        Document fresh;
+        fresh.setPlacement(Document::Placement::None);
+        fresh.setImage(document->image());
         state.ResumeTiming();
-        for (PageItem *band = first; band; band = band->next())
-            band->autoCut();
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
+        fresh.autoCutAll();
     }
 }
 BENCHMARK(autoCutAll)->Unit(benchmark::kMillisecond);
 
 void renderSheet(benchmark::State &state)
 {
-    auto *sheet =
-            dynamic_cast<PreviewItem *>(window->singleScene->itemAt(QPointF(1, 1), QTransform()));
+    const Document::Sheet &sheet = document->sheets().first();
     // An A4 page at 150 dpi.
     QImage page(1240, 1754, QImage::Format_RGB32);
-    const double s = qMin(page.width() / sheet->boundingRect().width(),
-                          page.height() / sheet->boundingRect().height());
+    const double s = qMin(page.width() / sheet.boundingRect().width(),
+                          page.height() / sheet.boundingRect().height());
     for (auto _ : state) {
         QPainter painter(&page);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(s, s);
-        sheet->render(&painter);
+        SheetRenderer::render(&painter, *document, sheet);
     }
 }
 BENCHMARK(renderSheet)->Unit(benchmark::kMillisecond);
@@ -98,7 +71,7 @@ void printPages(benchmark::State &state)
         printer.setOutputFileName(dir.filePath("pages.pdf"));
         QPainter painter(&printer);
         painter.setRenderHint(QPainter::LosslessImageRendering);
-        window->printPages(&painter, &printer);
+        Printing::printSheets(*document, &painter, &printer);
     }
 }
 BENCHMARK(printPages)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -116,10 +89,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     picture = QString::fromLocal8Bit(argv[1]);
-    MainWindow main;
-    window = &main;
-    main.setAutoPage(false);
-    if (!main.loadFile(picture))
+    Document loaded;
+    document = &loaded;
+    loaded.setPlacement(Document::Placement::None);
+    if (!loaded.load(picture))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -53,8 +53,7 @@ QRectF Document::Sheet::contentRect() const
 
 Document::Document(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 Document::~Document() = default;
 
@@ -87,9 +86,8 @@ bool Document::setImage(QImage image)
     const int w = image.width();
     const int h = image.height();
     qCDebug(lcLoad) << "img size:" << QRect(0, 0, w, h);
-    const QPixmap pixmap = w >= minimumSide && h >= minimumSide
-            ? QPixmap::fromImage(std::move(image))
-            : QPixmap();
+    const QPixmap pixmap =
+            w >= minimumSide && h >= minimumSide ? QPixmap::fromImage(std::move(image)) : QPixmap();
     if (pixmap.isNull()) {
         qCDebug(lcLoad) << "不支持的图片格式或文件已损坏";
         m_errorString = loadFailureMessage();

@@ -18,8 +18,8 @@ class Document : public QObject
 public:
     enum Layout { SingleLayout, FourUpLayout };
     enum class Placement {
-        None, // cuts stay at every band height
-        LightRows, // each cut moves to the nearby row that best matches the page background
+        None,       // cuts stay at every band height
+        LightRows,  // each cut moves to the nearby row that best matches the page background
         PageBreaks, // bands end at the blankest row near the foot of a full band
     };
 

@@ -72,7 +72,8 @@ void MainWindow::presentDocument()
 void MainWindow::buildSheets()
 {
     for (Document::Layout layout : {Document::SingleLayout, Document::FourUpLayout}) {
-        QList<PreviewItem *> &items = layout == Document::SingleLayout ? singleSheets : fourUpSheets;
+        QList<PreviewItem *> &items =
+                layout == Document::SingleLayout ? singleSheets : fourUpSheets;
         QGraphicsScene *scene = sceneOf(layout);
         double height = 0;
         double width = 0;

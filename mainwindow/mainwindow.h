@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QPixmap>
 
-
 class QAction;
 class QGraphicsScene;
 class QImage;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTranslator>
@@ -338,13 +339,11 @@ void tst_FvUpdater::silentCheck()
     server.route("/feed.xml",
                  HttpServer::ok(::feed(item("<link>" + server.url("/notes").toEncoded() + "</link>"
                                             + enclosure(version)))));
-    LogWatcher log;
     MessageBoxWatcher boxes;
+    QSignalSpy finished(FvUpdater::instance(), &FvUpdater::checkFinished);
     FvUpdater::instance()->setFeedURL(server.url("/feed.xml"));
     QVERIFY(FvUpdater::instance()->CheckForUpdatesSilent());
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Enclosure type:"), 5000);
-    for (int trace : {1, 2, 3, 4, 5, 6, 7, 9, 10})
-        QVERIFY(log.contains(QStringLiteral("on Checking for updating..%1").arg(trace)));
+    QVERIFY(finished.wait(5000));
     QTest::qWait(50);
     QCOMPARE(bool(topLevel("FvUpdateWindow")), window);
     QVERIFY(boxes.messages.isEmpty());
@@ -369,11 +368,11 @@ void tst_FvUpdater::downloadErrors()
     HttpServer::Response broken = HttpServer::ok(::feed(item(enclosure("2.2"))));
     broken.cutShort = true;
     server.route("/broken.xml", broken);
-    LogWatcher log;
     MessageBoxWatcher boxes;
+    QSignalSpy finished(FvUpdater::instance(), &FvUpdater::checkFinished);
     FvUpdater::instance()->setFeedURL(server.url(path));
     FvUpdater::instance()->CheckForUpdates(silent);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains("on Checking for updating..12"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     if (silent) {
         QTest::qWait(50);
         QVERIFY(boxes.messages.isEmpty());
@@ -452,14 +451,14 @@ void tst_FvUpdater::abortRunningDownload()
             item("<link>" + server.url("/notes").toEncoded() + "</link>" + enclosure("2.2"))));
     slow.delayMs = 300;
     server.route("/slow.xml", slow);
-    LogWatcher log;
     FvUpdater *updater = FvUpdater::instance();
+    QSignalSpy finished(updater, &FvUpdater::checkFinished);
     updater->setFeedURL(server.url("/slow.xml"));
     QVERIFY(updater->CheckForUpdatesSilent());
     QTRY_COMPARE(server.requests.size(), 1);
     QVERIFY(updater->CheckForUpdatesSilent());
-    QVERIFY(log.contains("on Checking for updating..11"));
     QTRY_VERIFY_WITH_TIMEOUT(updater->currentProposal(), 5000);
+    QCOMPARE(finished.count(), 1); // the aborted first check ends without a verdict
     QCOMPARE(updater->currentProposal()->enclosureVersion(), QStringLiteral("2.2"));
     QTRY_COMPARE(server.requests.size(), 3); // two feeds and the notes of the one offer
     QCOMPARE(server.requests.last().path, QByteArray("/notes"));
@@ -551,9 +550,9 @@ void tst_FvUpdater::skipAndRemind()
           "stored");
 
     // The next check stays quiet after a skip and offers again after a reminder.
-    LogWatcher log;
+    QSignalSpy finished(FvUpdater::instance(), &FvUpdater::checkFinished);
     FvUpdater::instance()->CheckForUpdatesSilent();
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Enclosure type:"), 5000);
+    QVERIFY(finished.wait(5000));
     QCOMPARE(bool(topLevel("FvUpdateWindow")), button == "remindMeLaterButton");
 }
 

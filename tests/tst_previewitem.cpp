@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 // Sheets built from bands of 700 x 1000 (handles 12 high): 1.3 times that, plus 3.6.
 class tst_PreviewItem : public QObject
 {
@@ -157,7 +156,8 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
     for (const QList<QVariant> &signal : qAsConst(changed))
         for (const QRectF &rect : signal.at(0).value<QList<QRectF>>())
             repainted |= rect;
-    QVERIFY(repainted.contains(window->sheetItems(Document::SingleLayout).last()->sceneBoundingRect()));
+    QVERIFY(repainted.contains(
+            window->sheetItems(Document::SingleLayout).last()->sceneBoundingRect()));
 }
 
 void tst_PreviewItem::clickCentresMainView_data()

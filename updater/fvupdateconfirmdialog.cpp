@@ -15,11 +15,10 @@ FvUpdateConfirmDialog::FvUpdateConfirmDialog(QWidget *parent)
     ui->downloadThisUpdateLabel->setText(
             ui->downloadThisUpdateLabel->text().arg(QStringLiteral("pagimo")));
 
-    FvUpdater *updater = FvUpdater::instance();
-    connect(ui->confirmButtonBox, &QDialogButtonBox::accepted, updater,
-            &FvUpdater::UpdateInstallationConfirmed);
-    connect(ui->confirmButtonBox, &QDialogButtonBox::rejected, updater,
-            &FvUpdater::UpdateInstallationNotConfirmed);
+    connect(ui->confirmButtonBox, &QDialogButtonBox::accepted, this,
+            &FvUpdateConfirmDialog::confirmed);
+    connect(ui->confirmButtonBox, &QDialogButtonBox::rejected, this,
+            &FvUpdateConfirmDialog::cancelled);
 }
 
 FvUpdateConfirmDialog::~FvUpdateConfirmDialog()
@@ -27,9 +26,8 @@ FvUpdateConfirmDialog::~FvUpdateConfirmDialog()
     delete ui;
 }
 
-bool FvUpdateConfirmDialog::fillFromProposal()
+bool FvUpdateConfirmDialog::fillFromProposal(const FvAvailableUpdate *proposal)
 {
-    FvAvailableUpdate *proposal = FvUpdater::instance()->currentProposal();
     if (!proposal)
         return false;
     const QUrl url = proposal->enclosureUrl();
@@ -47,12 +45,12 @@ bool FvUpdateConfirmDialog::fillFromProposal()
 // Escape rejects the dialog without a close event; the updater must hear of it all the same.
 void FvUpdateConfirmDialog::done(int result)
 {
-    FvUpdater::instance()->confirmationDialogClosed();
+    emit closed();
     QDialog::done(result);
 }
 
 void FvUpdateConfirmDialog::closeEvent(QCloseEvent *event)
 {
-    FvUpdater::instance()->confirmationDialogClosed();
+    emit closed();
     event->accept();
 }

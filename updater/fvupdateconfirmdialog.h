@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class FvAvailableUpdate;
+
 namespace Ui {
 class FvUpdateConfirmDialog;
 }
@@ -15,8 +17,15 @@ public:
     explicit FvUpdateConfirmDialog(QWidget *parent = nullptr);
     ~FvUpdateConfirmDialog() override;
 
-    bool fillFromProposal();
+    // Shows the download address of proposal; false when there is none.
+    bool fillFromProposal(const FvAvailableUpdate *proposal);
     void done(int result) override;
+
+signals:
+    void confirmed();
+    void cancelled();
+    // The dialog is going away, however it was closed.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

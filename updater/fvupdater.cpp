@@ -9,7 +9,6 @@
 #include "buildconfig.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QLocale>
 #include <QMessageBox>
@@ -18,6 +17,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcUpdater, "pagimo.updater", QtInfoMsg)
 
 const char *const FvUpdater::currentVersion = PAGIMO_VERSION;
 
@@ -102,43 +103,44 @@ void FvUpdater::confirmationDialogClosed()
 
 bool FvUpdater::CheckForUpdates(bool silentAsMuchAsItCouldGet)
 {
-    qDebug() << "on Checking for updating..1";
+    qCDebug(lcUpdater) << "on Checking for updating..1";
     if (feedUrl.isEmpty()) {
-        qCritical() << "Please set feed URL via setFeedURL() before calling CheckForUpdates().";
+        qCCritical(lcUpdater)
+                << "Please set feed URL via setFeedURL() before calling CheckForUpdates().";
         return false;
     }
     this->silentAsMuchAsItCouldGet = silentAsMuchAsItCouldGet;
 
     if (QCoreApplication::organizationName().isEmpty()) {
-        qCritical() << "QApplication::organizationName is not set. Please do that.";
+        qCCritical(lcUpdater) << "QApplication::organizationName is not set. Please do that.";
         return false;
     }
-    qDebug() << "on Checking for updating..2";
+    qCDebug(lcUpdater) << "on Checking for updating..2";
     if (QCoreApplication::organizationDomain().isEmpty()) {
-        qCritical() << "QApplication::organizationDomain is not set. Please do that.";
+        qCCritical(lcUpdater) << "QApplication::organizationDomain is not set. Please do that.";
         return false;
     }
     if (QCoreApplication::applicationName().isEmpty()) {
-        qWarning().noquote()
+        qCWarning(lcUpdater).noquote()
                 << QStringLiteral("QApplication::applicationName is not set, setting it to '%1'")
                            .arg(QLatin1String(fallbackApplicationName));
         QCoreApplication::setApplicationName(QLatin1String(fallbackApplicationName));
     }
-    qDebug() << "on Checking for updating..3";
+    qCDebug(lcUpdater) << "on Checking for updating..3";
     if (QCoreApplication::applicationVersion().isEmpty()) {
-        qWarning().noquote()
+        qCWarning(lcUpdater).noquote()
                 << QStringLiteral("QApplication::applicationVersion is not set, setting it to '%1'")
                            .arg(QLatin1String(currentVersion));
         QCoreApplication::setApplicationVersion(QLatin1String(currentVersion));
     }
-    qDebug() << "on Checking for updating..4";
+    qCDebug(lcUpdater) << "on Checking for updating..4";
     if (reply)
         abortFeedDownload();
-    qDebug() << "on Checking for updating..5";
+    qCDebug(lcUpdater) << "on Checking for updating..5";
     downloadAborted = false;
     redirects = 0;
     beginFeedDownload(feedUrl);
-    qDebug() << "on Checking for updating..6";
+    qCDebug(lcUpdater) << "on Checking for updating..6";
     return true;
 }
 
@@ -159,7 +161,7 @@ void FvUpdater::beginFeedDownload(const QUrl &url)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
     reply = network.get(request);
-    qDebug() << "on Checking for updating..7";
+    qCDebug(lcUpdater) << "on Checking for updating..7";
     connect(reply, &QNetworkReply::readyRead, this, &FvUpdater::httpFeedReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this,
             &FvUpdater::httpFeedUpdateDataReadProgress);
@@ -175,7 +177,7 @@ void FvUpdater::abortFeedDownload()
 
 void FvUpdater::httpFeedReadyRead()
 {
-    qDebug() << "on Checking for updating..8";
+    qCDebug(lcUpdater) << "on Checking for updating..8";
     auto *source = qobject_cast<QNetworkReply *>(sender());
     if (source && source == reply)
         feedReader.addData(reply->readAll());
@@ -185,33 +187,35 @@ void FvUpdater::httpFeedUpdateDataReadProgress(qint64, qint64) { }
 
 void FvUpdater::httpFeedDownloadFinished()
 {
-    qDebug() << "on Checking for updating..9";
+    qCDebug(lcUpdater) << "on Checking for updating..9";
     auto *finished = qobject_cast<QNetworkReply *>(sender());
     if (!finished)
         finished = reply;
     if (downloadAborted || finished != reply) {
-        qDebug() << "on Checking for updating..11";
+        qCDebug(lcUpdater) << "on Checking for updating..11";
         finished->deleteLater();
         return;
     }
 
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "on Checking for updating..12";
+        qCDebug(lcUpdater) << "on Checking for updating..12";
         const QString error = reply->errorString();
         reply->deleteLater();
         reply = nullptr;
         reportError(tr("Feed download failed: %1.").arg(error), false);
+        emit checkFinished();
         return;
     }
     if (!target.isNull()) {
-        qDebug() << "on Checking for updating..13";
+        qCDebug(lcUpdater) << "on Checking for updating..13";
         const QUrl next = feedUrl.resolved(target.toUrl());
         const QString refusal = refusedRedirect(feedUrl, next, redirects);
         reply->deleteLater();
         reply = nullptr;
         if (!refusal.isEmpty()) {
             reportError(tr("Feed download failed: %1.").arg(refusal), false);
+            emit checkFinished();
             return;
         }
         ++redirects;
@@ -219,12 +223,13 @@ void FvUpdater::httpFeedDownloadFinished()
         beginFeedDownload(feedUrl);
         return;
     }
-    qDebug() << "on Checking for updating..10";
+    qCDebug(lcUpdater) << "on Checking for updating..10";
     feedReader.addData(reply->readAll()); // whatever arrived after the last readyRead
     // The reply is released first: a message box of the parser runs a nested event loop.
     reply->deleteLater();
     reply = nullptr;
     parseFeed();
+    emit checkFinished();
 }
 
 QString FvUpdater::refusedRedirect(const QUrl &from, const QUrl &to, int redirectsSoFar)
@@ -325,15 +330,15 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
                              QString enclosureUrl, QString enclosureVersion,
                              QString enclosurePlatform, long enclosureLength, QString enclosureType)
 {
-    qDebug() << "Title:" << title;
-    qDebug() << "Link:" << link;
-    qDebug() << "Release notes link:" << releaseNotesLink;
-    qDebug() << "Pub. date:" << pubDate;
-    qDebug() << "Enclosure URL:" << enclosureUrl;
-    qDebug() << "Enclosure version:" << enclosureVersion;
-    qDebug() << "Enclosure platform:" << enclosurePlatform;
-    qDebug() << "Enclosure length:" << enclosureLength;
-    qDebug() << "Enclosure type:" << enclosureType;
+    qCDebug(lcUpdater) << "Title:" << title;
+    qCDebug(lcUpdater) << "Link:" << link;
+    qCDebug(lcUpdater) << "Release notes link:" << releaseNotesLink;
+    qCDebug(lcUpdater) << "Pub. date:" << pubDate;
+    qCDebug(lcUpdater) << "Enclosure URL:" << enclosureUrl;
+    qCDebug(lcUpdater) << "Enclosure version:" << enclosureVersion;
+    qCDebug(lcUpdater) << "Enclosure platform:" << enclosurePlatform;
+    qCDebug(lcUpdater) << "Enclosure length:" << enclosureLength;
+    qCDebug(lcUpdater) << "Enclosure type:" << enclosureType;
 
     if (!releaseNotesLink.isEmpty()) {
         link = releaseNotesLink;
@@ -352,9 +357,9 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
         return false;
     }
     if (FVIgnoredVersions::IsIgnored(enclosureVersion)) {
-        qDebug().noquote() << QStringLiteral(
-                                      "Version '%1' is ignored, too old or something like that.")
-                                      .arg(enclosureVersion);
+        qCDebug(lcUpdater).noquote()
+                << QStringLiteral("Version '%1' is ignored, too old or something like that.")
+                           .arg(enclosureVersion);
         reportInformation(tr("No updates were found."), false);
         return true;
     }
@@ -397,15 +402,15 @@ void FvUpdater::showMessage(int icon, const QString &text, const QString &messag
 
 void FvUpdater::InstallUpdate()
 {
-    qDebug() << "Install update";
+    qCDebug(lcUpdater) << "Install update";
     openConfirmationDialog();
 }
 
 void FvUpdater::SkipUpdate()
 {
-    qDebug() << "Skip update";
+    qCDebug(lcUpdater) << "Skip update";
     if (!proposal) {
-        qWarning() << "Proposed update is NULL (shouldn't be at this point)";
+        qCWarning(lcUpdater) << "Proposed update is NULL (shouldn't be at this point)";
         return;
     }
     FVIgnoredVersions::Ignore(proposal->enclosureVersion());
@@ -415,16 +420,16 @@ void FvUpdater::SkipUpdate()
 
 void FvUpdater::RemindMeLater()
 {
-    qDebug() << "Remind me later";
+    qCDebug(lcUpdater) << "Remind me later";
     closeUpdateWindow();
     closeConfirmationDialog();
 }
 
 void FvUpdater::UpdateInstallationConfirmed()
 {
-    qDebug() << "Confirm update installation";
+    qCDebug(lcUpdater) << "Confirm update installation";
     if (!proposal) {
-        qWarning() << "Proposed update is NULL (shouldn't be at this point)";
+        qCWarning(lcUpdater) << "Proposed update is NULL (shouldn't be at this point)";
         return;
     }
     const QUrl url = proposal->enclosureUrl();
@@ -446,16 +451,25 @@ void FvUpdater::UpdateInstallationConfirmed()
 
 void FvUpdater::UpdateInstallationNotConfirmed()
 {
-    qDebug() << "Do not confirm update installation";
+    qCDebug(lcUpdater) << "Do not confirm update installation";
     closeConfirmationDialog();
 }
 
 void FvUpdater::openUpdateWindow()
 {
     closeUpdateWindow();
-    updateWindow = new FvUpdateWindow(nullptr);
-    updateWindow->fillFromProposal();
-    updateWindow->show();
+    FvUpdateWindow *window = new FvUpdateWindow(nullptr);
+    updateWindow = window;
+    connect(window, &FvUpdateWindow::installRequested, this, &FvUpdater::InstallUpdate);
+    connect(window, &FvUpdateWindow::skipRequested, this, &FvUpdater::SkipUpdate);
+    connect(window, &FvUpdateWindow::remindLaterRequested, this, &FvUpdater::RemindMeLater);
+    // Only the window held now is forgotten; a replaced one may still report its closing.
+    connect(window, &FvUpdateWindow::closed, this, [this, window] {
+        if (updateWindow == window)
+            updateWindowClosed();
+    });
+    window->fillFromProposal(proposal);
+    window->show();
 }
 
 void FvUpdater::closeUpdateWindow()
@@ -463,16 +477,25 @@ void FvUpdater::closeUpdateWindow()
     if (!updateWindow)
         return;
     if (!updateWindow->close())
-        qWarning() << "Update window didn't close, leaking memory from now on";
+        qCWarning(lcUpdater) << "Update window didn't close, leaking memory from now on";
     updateWindow = nullptr;
 }
 
 void FvUpdater::openConfirmationDialog()
 {
     closeConfirmationDialog();
-    confirmationDialog = new FvUpdateConfirmDialog(nullptr);
-    confirmationDialog->fillFromProposal();
-    confirmationDialog->show();
+    FvUpdateConfirmDialog *dialog = new FvUpdateConfirmDialog(nullptr);
+    confirmationDialog = dialog;
+    connect(dialog, &FvUpdateConfirmDialog::confirmed, this,
+            &FvUpdater::UpdateInstallationConfirmed);
+    connect(dialog, &FvUpdateConfirmDialog::cancelled, this,
+            &FvUpdater::UpdateInstallationNotConfirmed);
+    connect(dialog, &FvUpdateConfirmDialog::closed, this, [this, dialog] {
+        if (confirmationDialog == dialog)
+            confirmationDialogClosed();
+    });
+    dialog->fillFromProposal(proposal);
+    dialog->show();
 }
 
 void FvUpdater::closeConfirmationDialog()
@@ -480,6 +503,7 @@ void FvUpdater::closeConfirmationDialog()
     if (!confirmationDialog)
         return;
     if (!confirmationDialog->close())
-        qWarning() << "Update confirmation dialog didn't close, leaking memory from now on";
+        qCWarning(lcUpdater)
+                << "Update confirmation dialog didn't close, leaking memory from now on";
     confirmationDialog = nullptr;
 }

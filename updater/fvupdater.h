@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
@@ -8,6 +9,8 @@
 class QNetworkReply;
 class QTranslator;
 class FvAvailableUpdate;
+
+Q_DECLARE_LOGGING_CATEGORY(lcUpdater)
 class FvUpdateConfirmDialog;
 class FvUpdateWindow;
 
@@ -41,6 +44,10 @@ public:
     // Whether the browser may be given this download address.
     static bool isDownloadAddress(const QUrl &url);
 
+signals:
+    // A check is over: the feed was read and judged, or its download failed.
+    void checkFinished();
+
 public slots:
     // The default argument gives the meta-object CheckForUpdates() as well.
     bool CheckForUpdates(bool silentAsMuchAsItCouldGet = true);
@@ -60,10 +67,6 @@ private slots:
     void httpFeedDownloadFinished();
 
 private:
-    // The two windows connect their buttons to the protected slots.
-    friend class FvUpdateWindow;
-    friend class FvUpdateConfirmDialog;
-
     FvUpdater();
     ~FvUpdater() override;
 

@@ -6,7 +6,6 @@
 #include "updater/fvupdater.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -37,10 +36,10 @@ FvUpdateWindow::FvUpdateWindow(QWidget *parent)
     ui->newVersionIsAvailableLabel->setText(
             ui->newVersionIsAvailableLabel->text().arg(applicationName));
 
-    FvUpdater *updater = FvUpdater::instance();
-    connect(ui->installUpdateButton, &QPushButton::clicked, updater, &FvUpdater::InstallUpdate);
-    connect(ui->skipThisVersionButton, &QPushButton::clicked, updater, &FvUpdater::SkipUpdate);
-    connect(ui->remindMeLaterButton, &QPushButton::clicked, updater, &FvUpdater::RemindMeLater);
+    connect(ui->installUpdateButton, &QPushButton::clicked, this, &FvUpdateWindow::installRequested);
+    connect(ui->skipThisVersionButton, &QPushButton::clicked, this, &FvUpdateWindow::skipRequested);
+    connect(ui->remindMeLaterButton, &QPushButton::clicked, this,
+            &FvUpdateWindow::remindLaterRequested);
 }
 
 FvUpdateWindow::~FvUpdateWindow()
@@ -54,19 +53,18 @@ void FvUpdateWindow::setReleaseNotesCredentials(const QString &appId, const QStr
     releaseNotesAppKey = appKey;
 }
 
-bool FvUpdateWindow::fillFromProposal()
+bool FvUpdateWindow::fillFromProposal(const FvAvailableUpdate *proposal)
 {
-    FvAvailableUpdate *proposal = FvUpdater::instance()->currentProposal();
     if (!proposal)
         return false;
-    qDebug() << applicationName;
-    qDebug() << proposal->enclosureVersion();
-    qDebug() << FvUpdater::currentVersion;
+    qCDebug(lcUpdater) << applicationName;
+    qCDebug(lcUpdater) << proposal->enclosureVersion();
+    qCDebug(lcUpdater) << FvUpdater::currentVersion;
     // The version comes from the feed: escaped, so that it cannot bring markup of its own.
     ui->wouldYouLikeToDownloadLabel->setText(ui->wouldYouLikeToDownloadLabel->text().arg(
             applicationName, proposal->enclosureVersion().toHtmlEscaped(),
             QLatin1String(FvUpdater::currentVersion)));
-    qDebug() << "release note:" << proposal->releaseNotesLink();
+    qCDebug(lcUpdater) << "release note:" << proposal->releaseNotesLink();
     releaseNotesOrigin = proposal->releaseNotesLink();
     redirects = 0;
     requestReleaseNotes(proposal->releaseNotesLink());
@@ -83,7 +81,7 @@ void FvUpdateWindow::requestReleaseNotes(const QUrl &url)
         request.setRawHeader("X-LC-Key", releaseNotesAppKey.toUtf8());
     }
     request.setRawHeader("Content-Type", "application/json");
-    qDebug() << url.toString();
+    qCDebug(lcUpdater) << url.toString();
     if (reply) {
         reply->disconnect(this);
         reply->deleteLater();
@@ -101,25 +99,25 @@ void FvUpdateWindow::QueryFinished()
 
     if (!target.isNull()) {
         const QUrl next = releaseNotesUrl.resolved(target.toUrl());
-        qDebug() << "redirectedUrl:" << next;
+        qCDebug(lcUpdater) << "redirectedUrl:" << next;
         const QString refusal = FvUpdater::refusedRedirect(releaseNotesUrl, next, redirects);
         if (!refusal.isEmpty()) {
-            qWarning().noquote() << "Release notes not followed:" << refusal;
+            qCWarning(lcUpdater).noquote() << "Release notes not followed:" << refusal;
             return;
         }
         ++redirects;
         requestReleaseNotes(next);
         return;
     }
-    qDebug() << "release notes received";
+    qCDebug(lcUpdater) << "release notes received";
     const int zero = body.indexOf('\0');
     const QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
-    qDebug() << "get returned:" << text;
+    qCDebug(lcUpdater) << "get returned:" << text;
     ui->releaseNotesWebView->setText(text);
 }
 
 void FvUpdateWindow::closeEvent(QCloseEvent *event)
 {
-    FvUpdater::instance()->updateWindowClosed();
+    emit closed();
     event->accept();
 }

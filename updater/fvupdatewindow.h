@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class FvAvailableUpdate;
 class QNetworkReply;
 
 namespace Ui {
@@ -19,11 +20,19 @@ public:
     explicit FvUpdateWindow(QWidget *parent = nullptr);
     ~FvUpdateWindow() override;
 
-    bool fillFromProposal();
+    // Fills the texts and asks for the release notes of proposal; false when there is none.
+    bool fillFromProposal(const FvAvailableUpdate *proposal);
     void requestReleaseNotes(const QUrl &url);
 
     // The release-notes service's credentials; they go only to the address the feed named.
     static void setReleaseNotesCredentials(const QString &appId, const QString &appKey);
+
+signals:
+    void installRequested();
+    void skipRequested();
+    void remindLaterRequested();
+    // The window is going away.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

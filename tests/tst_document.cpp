@@ -1,0 +1,146 @@
+#include "document/document.h"
+#include "output/printing.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The document on its own: no window, no scenes.
+class tst_Document : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedLoadKeepsDocument();
+    void cutMoveSignals();
+    void marginSteps_data();
+    void marginSteps();
+    void twoDocumentsInOneProcess();
+
+private:
+    QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
+
+    QTemporaryDir dir;
+    QString picture;
+};
+
+void tst_Document::initTestCase()
+{
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    picture = TestSupport::savePicture(TestSupport::colourBlocks(700, colours, 1000), dir.path(),
+                                       "blocks.png");
+}
+
+void tst_Document::failedLoadKeepsDocument()
+{
+    Document document;
+    QVERIFY(document.load(picture));
+    QSignalSpy loaded(&document, &Document::loaded);
+    const QString text = dir.filePath("text.png");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    QVERIFY(!document.load(text));
+    QVERIFY(!document.errorString().isEmpty());
+    QCOMPARE(document.bands().size(), 6);
+    QCOMPARE(document.fileName(), picture);
+    QCOMPARE(loaded.count(), 0);
+}
+
+void tst_Document::cutMoveSignals()
+{
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.load(picture));
+    QSignalSpy moved(&document, &Document::cutMoved);
+    QSignalSpy ratio(&document, &Document::pageRatioChanged);
+    document.moveCut(1, 200);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.first().first().toInt(), 1);
+    QCOMPARE(ratio.count(), 1);
+    QCOMPARE(document.bands().at(1).source, QRectF(0, 1000, 700, 1200));
+    QCOMPARE(document.bands().at(2).source, QRectF(0, 2200, 700, 800));
+    document.moveCut(1, -200); // the scale never rises again
+    QCOMPARE(ratio.count(), 1);
+    QCOMPARE(document.pageRatio(), 700.0 / 1200);
+}
+
+void tst_Document::marginSteps_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("margins");
+    QTest::newRow("0") << 0 << true << 0;
+    QTest::newRow("30") << 30 << true << 30;
+    QTest::newRow("not a step") << 12 << false << 15;
+    QTest::newRow("beyond") << 35 << false << 15;
+    QTest::newRow("negative") << -5 << false << 15;
+}
+
+void tst_Document::marginSteps()
+{
+    QFETCH(int, target);
+    Document document;
+    QVERIFY(document.load(picture));
+    QTEST(document.setMargins(target), "valid");
+    QTEST(document.margins(), "margins");
+    // The other layout keeps its own margins.
+    document.setLayout(Document::FourUpLayout);
+    QCOMPARE(document.margins(), 15);
+}
+
+// Exports a fresh document of the picture, alone.
+QString tst_Document::exportAlone(const QString &name, Document::Layout layout, int margins,
+                                  double move)
+{
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    if (!document.load(picture))
+        return QString();
+    document.moveCut(1, move);
+    document.setLayout(layout);
+    document.setMargins(margins);
+    const QString path = dir.filePath(name);
+    return Printing::exportPdf(document, path) ? path : QString();
+}
+
+void tst_Document::twoDocumentsInOneProcess()
+{
+    // a: four bands a sheet, a taller column after a cut move, no margins; b: four a sheet,
+    // unmoved, wide margins. Shared print state would give b the scale of a's tall column.
+    Document a;
+    Document b;
+    a.setPlacement(Document::Placement::None);
+    b.setPlacement(Document::Placement::None);
+    QVERIFY(a.load(picture));
+    QVERIFY(b.load(picture));
+    a.moveCut(1, 300);
+    a.setLayout(Document::FourUpLayout);
+    b.setLayout(Document::FourUpLayout);
+    a.setMargins(0);
+    b.setMargins(30);
+    QVERIFY(Printing::exportPdf(a, dir.filePath("a.pdf")));
+    QVERIFY(Printing::exportPdf(b, dir.filePath("b.pdf")));
+    QCOMPARE(a.maxColumnHeight(), 2300.0);
+    QCOMPARE(b.maxColumnHeight(), 2000.0);
+
+    const QString aloneA = exportAlone("a-alone.pdf", Document::FourUpLayout, 0, 300);
+    const QString aloneB = exportAlone("b-alone.pdf", Document::FourUpLayout, 30, 0);
+    QVERIFY(!aloneA.isEmpty() && !aloneB.isEmpty());
+    for (const auto &pair : {qMakePair(QStringLiteral("a.pdf"), aloneA),
+                             qMakePair(QStringLiteral("b.pdf"), aloneB)}) {
+        const TestSupport::PdfPages together = TestSupport::readPdf(dir.filePath(pair.first));
+        const TestSupport::PdfPages alone = TestSupport::readPdf(pair.second);
+        QCOMPARE(together.count, 2);
+        QCOMPARE(together.images, alone.images);
+    }
+    // And the two differ: margins and scale are each document's own.
+    QVERIFY(TestSupport::readPdf(dir.filePath("a.pdf")).images
+            != TestSupport::readPdf(dir.filePath("b.pdf")).images);
+}
+
+QTEST_MAIN(tst_Document)
+#include "tst_document.moc"
