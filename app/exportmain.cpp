@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "output/batchexporter.h"
+#include "output/replacementfile.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
+    // An interrupted export leaves no temporary file behind.
+    ReplacementFile::removeOnSignals();
     QTranslator translator;
     installCatalogue(translator, QStringLiteral("en"));
 

@@ -4,36 +4,83 @@
 
 #include <poppler-qt5.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QSignalBlocker>
 #include <QLoggingCategory>
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcLoad, "pagimo.load", QtInfoMsg)
 
 namespace {
 
-// A PDF by its name (any letter case) or by its signature, so that a picture kept in a folder
-// whose name contains ".pdf" is still read as a picture.
-bool isPdf(const QString &path)
+// Bytes of memory on this machine; 0 when it cannot be told.
+qint64 physicalMemory()
 {
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return true;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+#if defined(Q_OS_WIN)
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) ? qint64(status.ullTotalPhys) : 0;
+#elif defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+#else
+    return 0;
+#endif
 }
 
-QImage readPdfFirstPage(const QString &path)
+QString tooLargeMessage(const QSize &size)
 {
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    if (!document || document->isLocked() || document->numPages() < 1)
+    return Document::tr("图片太大（%1 × %2 像素），超出了可以处理的大小")
+            .arg(size.width())
+            .arg(size.height());
+}
+
+void report(Document::LoadError *error, QString *errorString, Document::LoadError what,
+            const QString &text)
+{
+    if (error)
+        *error = what;
+    if (errorString)
+        *errorString = text;
+}
+
+QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString)
+{
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
+    if (document && document->isLocked()) {
+        report(error, errorString, Document::LoadError::Locked,
+               Document::tr("这个PDF文件有密码保护"));
         return QImage();
-    std::unique_ptr<Poppler::Page> page(document->page(0));
-    if (!page)
+    }
+    std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
+                                                                              : nullptr);
+    if (!page) {
+        report(error, errorString, Document::LoadError::NotAPicture,
+               Document::loadFailureMessage());
         return QImage();
-    return page->renderToImage(72.0, 72.0);
+    }
+    // At 72 dpi a point is a pixel.
+    const QSize size = page->pageSizeF().toSize();
+    if (!Document::withinBudget(size)) {
+        report(error, errorString, Document::LoadError::TooLarge, tooLargeMessage(size));
+        return QImage();
+    }
+    const QImage image = page->renderToImage(72.0, 72.0);
+    if (image.isNull())
+        report(error, errorString, Document::LoadError::NotAPicture,
+               Document::loadFailureMessage());
+    return image;
 }
 
 } // namespace
@@ -57,13 +104,68 @@ Document::Document(QObject *parent)
 
 Document::~Document() = default;
 
-QImage Document::readImage(const QString &path)
+bool Document::withinBudget(const QSize &size)
 {
-    if (isPdf(path))
-        return readPdfFirstPage(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > maxPixels)
+        return false;
+    const qint64 memory = physicalMemory();
+    return memory <= 0 || pixels * 4 <= memory / 2;
+}
+
+QImage Document::readImage(const QString &path, LoadError *error, QString *errorString)
+{
+    QFile file;
+    const bool standardInput = path == QLatin1String("-");
+    if (standardInput) {
+        if (!file.open(stdin, QIODevice::ReadOnly)) {
+            report(error, errorString, LoadError::CannotRead,
+                   tr("无法读取文件：%1").arg(file.errorString()));
+            return QImage();
+        }
+    } else {
+        if (QFileInfo(path).isDir()) {
+            report(error, errorString, LoadError::Folder, tr("这是一个文件夹，不是图片"));
+            return QImage();
+        }
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            report(error, errorString, LoadError::CannotRead,
+                   tr("无法读取文件：%1").arg(file.errorString()));
+            return QImage();
+        }
+    }
+    // Read once, whole: the PDF test and the picture reader both work from these bytes, so a
+    // pipe is read only once.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        report(error, errorString, LoadError::CannotRead,
+               tr("无法读取文件：%1").arg(file.errorString()));
+        return QImage();
+    }
+    const bool namedPdf = !standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    return decodeImage(bytes, namedPdf, error, errorString);
+}
+
+QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
+                             QString *errorString)
+{
+    report(error, errorString, LoadError::None, QString());
+    if (namedPdf || bytes.startsWith("%PDF-"))
+        return decodePdf(bytes, error, errorString);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && !withinBudget(size)) {
+        report(error, errorString, LoadError::TooLarge, tooLargeMessage(size));
+        return QImage();
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+    return image;
 }
 
 QString Document::loadFailureMessage()
@@ -73,10 +175,16 @@ QString Document::loadFailureMessage()
 
 bool Document::load(const QString &path)
 {
-    if (!setImage(readImage(path))) {
-        m_errorString = loadFailureMessage();
+    LoadError error = LoadError::None;
+    QString errorString;
+    QImage image = readImage(path, &error, &errorString);
+    if (image.isNull()) {
+        m_error = error;
+        m_errorString = errorString;
         return false;
     }
+    if (!setImage(std::move(image)))
+        return false;
     m_fileName = path;
     return true;
 }
@@ -89,12 +197,23 @@ bool Document::setImage(QImage image)
     const QPixmap pixmap =
             w >= minimumSide && h >= minimumSide ? QPixmap::fromImage(std::move(image)) : QPixmap();
     if (pixmap.isNull()) {
-        qCDebug(lcLoad) << "不支持的图片格式或文件已损坏";
-        m_errorString = loadFailureMessage();
+        if (w <= 0 || h <= 0) {
+            m_error = LoadError::NotAPicture;
+            m_errorString = loadFailureMessage();
+        } else if (w < minimumSide || h < minimumSide) {
+            m_error = LoadError::TooSmall;
+            m_errorString = tr("图片太小：宽和高都必须大于10像素");
+        } else {
+            // The picture decoded, but the platform could not hold it for drawing.
+            m_error = LoadError::TooLarge;
+            m_errorString = tooLargeMessage(QSize(w, h));
+        }
+        qCDebug(lcLoad) << m_errorString;
         return false;
     }
     m_pixmap = pixmap;
     m_fileName.clear();
+    m_error = LoadError::None;
     m_errorString.clear();
     paginate();
     emit loaded();

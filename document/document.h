@@ -17,6 +17,15 @@ class Document : public QObject
 
 public:
     enum Layout { SingleLayout, FourUpLayout };
+    enum class LoadError {
+        None,
+        CannotRead, // the file could not be opened or read
+        Folder,
+        TooSmall, // 10 pixels or less across
+        TooLarge, // over the decoding budget
+        Locked, // a password-protected PDF
+        NotAPicture, // neither a picture Qt reads nor a PDF
+    };
     enum class Placement {
         None,       // cuts stay at every band height
         LightRows,  // each cut moves to the nearby row that best matches the page background
@@ -67,17 +76,29 @@ public:
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
 
-    // Reads and paginates a picture or the first page of a PDF. On failure the document stays
-    // as it was and errorString() says why.
+    // Reads and paginates a picture or the first page of a PDF; "-" reads standard input. The
+    // file is read once, so pipes work. On failure the document stays as it was, and error()
+    // and errorString() say why.
     bool load(const QString &path);
     // Paginates a picture already in memory; false when it is 10 pixels or less across.
     bool setImage(QImage image);
     bool isEmpty() const { return m_pixmap.isNull(); }
     QString fileName() const { return m_fileName; }
+    LoadError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
 
-    // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
-    static QImage readImage(const QString &path);
+    // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot, with
+    // the reason in error and errorString when given.
+    static QImage readImage(const QString &path, LoadError *error = nullptr,
+                           QString *errorString = nullptr);
+    // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
+    // name when namedPdf.
+    static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
+                              QString *errorString = nullptr);
+    // Whether a picture of this size may be decoded: at most maxPixels, and its decoded pixels
+    // within half of the machine's memory.
+    static bool withinBudget(const QSize &size);
+    static constexpr qint64 maxPixels = 300'000'000;
     // What a failed load tells the user.
     static QString loadFailureMessage();
 
@@ -141,6 +162,7 @@ private:
     QPixmap m_pixmap;
     QString m_fileName;
     QString m_errorString;
+    LoadError m_error = LoadError::None;
     Placement m_placement = Placement::LightRows;
     QVector<Band> m_bands;
     QVector<Sheet> m_singleSheets;

@@ -339,9 +339,9 @@ void MainWindow::onPrintClicked()
     painter.end();
 }
 
-bool MainWindow::exportPdf(const QString &fileName)
+bool MainWindow::exportPdf(const QString &fileName, QString *error)
 {
-    return Printing::exportPdf(*document, fileName, printProgress);
+    return Printing::exportPdf(*document, fileName, printProgress, error);
 }
 
 void MainWindow::onSaveClicked()
@@ -351,8 +351,9 @@ void MainWindow::onSaveClicked()
     qCDebug(lcUi) << "filename:" << fileName;
     if (fileName.isEmpty())
         return;
-    if (exportPdf(fileName))
+    QString reason;
+    if (exportPdf(fileName, &reason))
         showNotice(tr("分页图片已输出至文件") + fileName);
     else
-        showNotice(tr("无法写入PDF文件：") + fileName);
+        showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + reason);
 }

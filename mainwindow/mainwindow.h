@@ -43,8 +43,8 @@ public:
     void autoCutAll();
     void printPages(QPainter *painter, QPrinter *printer);
     // Writes the sheets of the current layout as an A4 PDF; false when the file could not be
-    // written, in which case an existing file of that name is left untouched.
-    bool exportPdf(const QString &fileName);
+    // written, in which case an existing file of that name is left untouched and error says why.
+    bool exportPdf(const QString &fileName, QString *error = nullptr);
 
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
     static QImage readLongImage(const QString &path);

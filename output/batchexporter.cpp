@@ -87,6 +87,8 @@ QString BatchExporter::usage()
             "Usage: pagimo-export [options] INPUT OUTPUT.pdf\n"
             "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one "
             "PDF.\n"
+            "INPUT - reads the picture from standard input. An existing OUTPUT is replaced only by "
+            "a complete PDF.\n"
             "\n"
             "Options:\n"
             "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
@@ -142,8 +144,9 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
             err.flush();
         };
     }
-    if (!Printing::exportPdf(document, options.output, progress)) {
-        err << "pagimo-export: cannot write " << options.output << '\n';
+    QString reason;
+    if (!Printing::exportPdf(document, options.output, progress, &reason)) {
+        err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
         err.flush();
         return CannotWrite;
     }

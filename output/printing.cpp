@@ -1,33 +1,43 @@
 #include "output/printing.h"
 
 #include "document/document.h"
+#include "output/replacementfile.h"
 #include "output/sheetrenderer.h"
 
+#include <poppler-qt5.h>
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QStorageInfo>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cstdio>
-#endif
+#include <cerrno>
+#include <memory>
 
 namespace {
 
-// Puts from in the place of to in one step, replacing an existing file.
-bool replaceFile(const QString &from, const QString &to)
+// Why the PDF at path is not a whole document of pages pages; empty when it is.
+QString checkPdf(const QString &path, int pages)
 {
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING);
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
+    QFile file(path);
+    bool complete = file.open(QIODevice::ReadOnly) && file.size() > 16;
+    if (complete) {
+        file.seek(file.size() - 16);
+        complete = file.read(16).contains("%%EOF");
+    }
+    if (complete) {
+        std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+        complete = document && !document->isLocked() && document->numPages() == pages;
+    }
+    if (complete)
+        return QString();
+    // The printer does not report failed writes; a full disk is by far the likeliest cause.
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024)
+        return ReplacementFile::systemReason(ENOSPC);
+    return QCoreApplication::translate("Printing", "写出的PDF文件不完整");
 }
 
 } // namespace
@@ -74,45 +84,32 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
             *error = reason;
         return false;
     };
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return fail(QString());
-    // The pages go to a file beside the target first, so that a failed export neither
-    // leaves a partial file nor destroys an existing one. The printer creates it, so it gets
-    // the user's usual permissions.
-    QString part;
-    for (int attempt = 0; part.isEmpty() || QFileInfo::exists(part); ++attempt) {
-        part = target.absoluteFilePath()
-                + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(attempt);
-    }
-    struct RemovePart
+    QString problem;
+    const QString target = ReplacementFile::resolveTarget(fileName, &problem);
+    if (target.isEmpty())
+        return fail(problem);
+    // The pages go to a file beside the target first, so that a failed export neither leaves a
+    // partial file nor destroys an existing one. The printer creates it, so it gets the user's
+    // usual permissions.
+    ReplacementFile file(target);
     {
-        QString name;
-        ~RemovePart()
-        {
-            if (!name.isEmpty())
-                QFile::remove(name);
-        }
-    } cleanup{part};
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return fail(QString());
-    // Screenshots are flat colour and text: stored losslessly they are both sharper and about
-    // half the size of the default JPEG encoding.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    printSheets(document, &painter, &printer, progress);
-    if (!painter.end() || QFileInfo(part).size() <= 0)
-        return fail(QString());
-    if (!replaceFile(part, target.absoluteFilePath()))
-        return fail(QString());
-    cleanup.name.clear();
-    return true;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file.temporaryPath());
+        QPainter painter;
+        if (!painter.begin(&printer))
+            return fail(QCoreApplication::translate("Printing", "无法创建文件"));
+        // Screenshots are flat colour and text: stored losslessly they are both sharper and
+        // about half the size of the default JPEG encoding.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        printSheets(document, &painter, &printer, progress);
+        if (!painter.end())
+            return fail(QCoreApplication::translate("Printing", "写出的PDF文件不完整"));
+    }
+    const int pages = document.sheets().size();
+    return file.commit([pages](const QString &path) { return checkPdf(path, pages); }, error);
 }
 
 } // namespace Printing

@@ -261,7 +261,7 @@ void tst_Output::saveThroughDialog()
 void tst_Output::saveFailure()
 {
     const QString file = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
-    QCOMPARE(save(file), QStringLiteral("无法写入PDF文件：") + file);
+    QVERIFY(save(file).startsWith(QStringLiteral("无法写入PDF文件：") + file + "\n文件夹不存在"));
     QVERIFY(!QFileInfo::exists(file));
 
     // The file dialog never returns a folder; the export path refuses one all the same.

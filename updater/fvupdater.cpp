@@ -16,6 +16,8 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScreen>
+#include <QWidget>
 #include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcUpdater, "pagimo.updater", QtInfoMsg)
@@ -157,6 +159,8 @@ bool FvUpdater::CheckForUpdatesNotSilent()
 void FvUpdater::beginFeedDownload(const QUrl &url)
 {
     feedReader.clear();
+    feedBytes = 0;
+    feedTooLarge = false;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
@@ -179,11 +183,27 @@ void FvUpdater::httpFeedReadyRead()
 {
     qCDebug(lcUpdater) << "on Checking for updating..8";
     auto *source = qobject_cast<QNetworkReply *>(sender());
-    if (source && source == reply)
-        feedReader.addData(reply->readAll());
+    if (!source || source != reply || feedTooLarge)
+        return;
+    const QByteArray bytes = reply->readAll();
+    feedBytes += bytes.size();
+    if (feedBytes > maxFeedBytes) {
+        // Cut short here: the finished handler reports it as a failed download.
+        feedTooLarge = true;
+        reply->abort();
+        return;
+    }
+    feedReader.addData(bytes);
 }
 
-void FvUpdater::httpFeedUpdateDataReadProgress(qint64, qint64) { }
+void FvUpdater::httpFeedUpdateDataReadProgress(qint64, qint64 totalBytes)
+{
+    // A feed that announces more than the cap is not read at all.
+    if (sender() == reply && reply && !feedTooLarge && totalBytes > maxFeedBytes) {
+        feedTooLarge = true;
+        reply->abort();
+    }
+}
 
 void FvUpdater::httpFeedDownloadFinished()
 {
@@ -198,6 +218,17 @@ void FvUpdater::httpFeedDownloadFinished()
     }
 
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const QByteArray rest = feedTooLarge ? QByteArray() : reply->readAll();
+    feedBytes += rest.size();
+    if (feedTooLarge || feedBytes > maxFeedBytes) {
+        reply->deleteLater();
+        reply = nullptr;
+        reportError(tr("Feed download failed: %1.")
+                            .arg(tr("the feed is larger than %1 bytes").arg(maxFeedBytes)),
+                    false);
+        emit checkFinished();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcUpdater) << "on Checking for updating..12";
         const QString error = reply->errorString();
@@ -224,7 +255,7 @@ void FvUpdater::httpFeedDownloadFinished()
         return;
     }
     qCDebug(lcUpdater) << "on Checking for updating..10";
-    feedReader.addData(reply->readAll()); // whatever arrived after the last readyRead
+    feedReader.addData(rest); // whatever arrived after the last readyRead
     // The reply is released first: a message box of the parser runs a nested event loop.
     reply->deleteLater();
     reply = nullptr;
@@ -458,7 +489,7 @@ void FvUpdater::UpdateInstallationNotConfirmed()
 void FvUpdater::openUpdateWindow()
 {
     closeUpdateWindow();
-    FvUpdateWindow *window = new FvUpdateWindow(nullptr);
+    FvUpdateWindow *window = new FvUpdateWindow(parentWidget);
     updateWindow = window;
     connect(window, &FvUpdateWindow::installRequested, this, &FvUpdater::InstallUpdate);
     connect(window, &FvUpdateWindow::skipRequested, this, &FvUpdater::SkipUpdate);
@@ -469,6 +500,19 @@ void FvUpdater::openUpdateWindow()
             updateWindowClosed();
     });
     window->fillFromProposal(proposal);
+    if (parentWidget) {
+        // Over the middle of the main window, and wholly on its screen.
+        QRect frame(QPoint(), window->sizeHint().expandedTo(window->size()));
+        frame.moveCenter(parentWidget->frameGeometry().center());
+        if (const QScreen *screen = parentWidget->screen()) {
+            const QRect available = screen->availableGeometry();
+            frame.moveLeft(qBound(available.left(), frame.left(),
+                                  qMax(available.left(), available.right() - frame.width())));
+            frame.moveTop(qBound(available.top(), frame.top(),
+                                 qMax(available.top(), available.bottom() - frame.height())));
+        }
+        window->move(frame.topLeft());
+    }
     window->show();
 }
 
@@ -484,7 +528,7 @@ void FvUpdater::closeUpdateWindow()
 void FvUpdater::openConfirmationDialog()
 {
     closeConfirmationDialog();
-    FvUpdateConfirmDialog *dialog = new FvUpdateConfirmDialog(nullptr);
+    FvUpdateConfirmDialog *dialog = new FvUpdateConfirmDialog(parentWidget);
     confirmationDialog = dialog;
     connect(dialog, &FvUpdateConfirmDialog::confirmed, this,
             &FvUpdater::UpdateInstallationConfirmed);

@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 class QNetworkReply;
@@ -27,6 +29,8 @@ public:
     static constexpr const char *fallbackApplicationName = "pagimo";
     // Redirects followed in a row before a download is given up.
     static constexpr int maxRedirects = 10;
+    // A feed larger than this is not read: its download fails.
+    static constexpr qint64 maxFeedBytes = 1024 * 1024;
 
     static FvUpdater *instance();
     static void dropInstance();
@@ -36,6 +40,8 @@ public:
     QString feedURL() const;
 
     FvAvailableUpdate *currentProposal() const { return proposal; }
+    // The window the update window and the confirmation dialog open over and close with.
+    void setParentWidget(QWidget *parent) { parentWidget = parent; }
     void updateWindowClosed();
     void confirmationDialogClosed();
 
@@ -86,8 +92,12 @@ private:
     void closeConfirmationDialog();
     void installUpdaterCatalogue();
 
-    FvUpdateWindow *updateWindow = nullptr;
-    FvUpdateConfirmDialog *confirmationDialog = nullptr;
+    // Guarded: with a parent widget, the windows also go when it goes.
+    QPointer<FvUpdateWindow> updateWindow;
+    QPointer<FvUpdateConfirmDialog> confirmationDialog;
+    QPointer<QWidget> parentWidget;
+    qint64 feedBytes = 0;
+    bool feedTooLarge = false;
     FvAvailableUpdate *proposal = nullptr;
     bool silentAsMuchAsItCouldGet = true;
     QUrl feedUrl;

@@ -27,7 +27,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 } // namespace
 
 FvUpdateWindow::FvUpdateWindow(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent, Qt::Window)
     , ui(new Ui::FvUpdateWindow)
     , manager(nullptr)
 {
@@ -86,13 +86,33 @@ void FvUpdateWindow::requestReleaseNotes(const QUrl &url)
         reply->disconnect(this);
         reply->deleteLater();
     }
+    releaseNotesBody.clear();
+    releaseNotesTooLarge = false;
     reply = manager.get(request);
+    connect(reply, &QNetworkReply::readyRead, this, &FvUpdateWindow::releaseNotesReadyRead);
     connect(reply, &QNetworkReply::finished, this, &FvUpdateWindow::QueryFinished);
+}
+
+void FvUpdateWindow::releaseNotesReadyRead()
+{
+    if (!reply || releaseNotesTooLarge)
+        return;
+    releaseNotesBody += reply->readAll();
+    if (releaseNotesBody.size() > maxReleaseNotesBytes) {
+        releaseNotesTooLarge = true;
+        releaseNotesBody.clear();
+        reply->abort();
+    }
 }
 
 void FvUpdateWindow::QueryFinished()
 {
-    const QByteArray body = reply->readAll();
+    if (!releaseNotesTooLarge)
+        releaseNotesBody += reply->readAll();
+    if (releaseNotesBody.size() > maxReleaseNotesBytes)
+        releaseNotesTooLarge = true;
+    const QByteArray body = releaseNotesTooLarge ? QByteArray() : releaseNotesBody;
+    releaseNotesBody.clear();
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     reply->deleteLater();
     reply = nullptr;
@@ -109,10 +129,15 @@ void FvUpdateWindow::QueryFinished()
         requestReleaseNotes(next);
         return;
     }
+    if (releaseNotesTooLarge) {
+        qCWarning(lcUpdater) << "Release notes not shown: larger than" << maxReleaseNotesBytes
+                             << "bytes";
+        return;
+    }
     qCDebug(lcUpdater) << "release notes received";
     const int zero = body.indexOf('\0');
     const QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
-    qCDebug(lcUpdater) << "get returned:" << text;
+    qCDebug(lcUpdater) << "get returned:" << text.left(200);
     ui->releaseNotesWebView->setText(text);
 }
 

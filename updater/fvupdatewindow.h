@@ -24,6 +24,9 @@ public:
     bool fillFromProposal(const FvAvailableUpdate *proposal);
     void requestReleaseNotes(const QUrl &url);
 
+    // Release notes larger than this are not shown.
+    static constexpr qint64 maxReleaseNotesBytes = 256 * 1024;
+
     // The release-notes service's credentials; they go only to the address the feed named.
     static void setReleaseNotesCredentials(const QString &appId, const QString &appKey);
 
@@ -39,6 +42,7 @@ protected:
 
 private slots:
     void QueryFinished();
+    void releaseNotesReadyRead();
 
 private:
     void sendReleaseNotesRequest(const QUrl &url);
@@ -47,6 +51,8 @@ private:
     QNetworkReply *reply = nullptr;
     QNetworkAccessManager manager;
     QUrl releaseNotesUrl;
+    QByteArray releaseNotesBody;
+    bool releaseNotesTooLarge = false;
     QUrl releaseNotesOrigin;
     int redirects = 0;
 

@@ -151,6 +151,26 @@
 <context>
     <name>Document</name>
     <message>
+        <source>无法读取文件：%1</source>
+        <translation>cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是图片</source>
+        <translation>this is a folder, not a picture</translation>
+    </message>
+    <message>
+        <source>图片太大（%1 × %2 像素），超出了可以处理的大小</source>
+        <translation>the picture is too large (%1 × %2 pixels) to be handled</translation>
+    </message>
+    <message>
+        <source>这个PDF文件有密码保护</source>
+        <translation>the PDF is password-protected</translation>
+    </message>
+    <message>
+        <source>图片太小：宽和高都必须大于10像素</source>
+        <translation>the picture is too small: both sides must be more than 10 pixels</translation>
+    </message>
+    <message>
         <source>不支持的图片格式或文件已损坏</source>
         <translation>Unsupported image format or corrupted file</translation>
     </message>
@@ -237,6 +257,44 @@ https://community.pagimo.example</translation>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;点击 &amp;quot;OK&amp;quot;, 打开浏览器下载最新版本的程序&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click &amp;quot;OK&amp;quot;, open your browser and download the latest version of the program&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+    </message>
+</context>
+<context>
+    <name>ReplacementFile</name>
+    <message>
+        <source>符号链接太多层</source>
+        <translation>too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（设备、管道或套接字），不能写入</source>
+        <translation>it is not a regular file (a device, pipe or socket) and cannot be written</translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>the folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>no space left on the device</translation>
+    </message>
+    <message>
+        <source>超出了磁盘配额</source>
+        <translation>the disk quota is exceeded</translation>
+    </message>
+</context>
+<context>
+    <name>Printing</name>
+    <message>
+        <source>写出的PDF文件不完整</source>
+        <translation>the written PDF is incomplete</translation>
+    </message>
+    <message>
+        <source>无法创建文件</source>
+        <translation>the file cannot be created</translation>
     </message>
 </context>
 </TS>

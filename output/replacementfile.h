@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// A file written beside its target and put in the target's place only once it is complete and
+// checked, so that a failed write never destroys the file it would have replaced.
+class ReplacementFile
+{
+public:
+    // Where writing path really goes: a regular file, or a new name in an existing folder; a
+    // symbolic link is followed to what it points to, as editors do. Empty, with error set, for a
+    // folder, a device, a pipe or a socket.
+    static QString resolveTarget(const QString &path, QString *error);
+
+    // target as resolveTarget gave it. The temporary is named, not created.
+    explicit ReplacementFile(const QString &target);
+    // Removes the temporary unless it was committed.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+    QString temporaryPath() const { return part; }
+
+    // Puts the temporary on the disk, has check look at it (an empty answer passes, any other
+    // is the reason it fails), renames it over the target and puts the folder on the disk. On
+    // failure the target is untouched and error says why.
+    bool commit(const std::function<QString(const QString &)> &check, QString *error);
+
+    // The sentence for a failed write with the system's error number.
+    static QString systemReason(int error);
+
+    // For command-line use: SIGINT and SIGTERM remove pending temporaries and end the process
+    // with 128 + the signal's number.
+    static void removeOnSignals();
+
+private:
+    QString target;
+    QString part;
+    int slot = -1;
+    bool committed = false;
+};
