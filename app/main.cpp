@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
     FvUpdater::instance()->CheckForUpdatesSilent();
 
     MainWindow window;
+    // The update windows open over the main window and close with it.
+    FvUpdater::instance()->setParentWidget(&window);
     window.setLanguage(language);
     window.setAutoPage(readAutoPage(settingsPath));
     window.show();

@@ -64,10 +64,9 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
         return QImage();
     }
     std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
-                                                                              : nullptr);
+                                                                             : nullptr);
     if (!page) {
-        report(error, errorString, Document::LoadError::NotAPicture,
-               Document::loadFailureMessage());
+        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
         return QImage();
     }
     // At 72 dpi a point is a pixel.
@@ -78,8 +77,7 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
     }
     const QImage image = page->renderToImage(72.0, 72.0);
     if (image.isNull())
-        report(error, errorString, Document::LoadError::NotAPicture,
-               Document::loadFailureMessage());
+        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
     return image;
 }
 
@@ -143,7 +141,8 @@ QImage Document::readImage(const QString &path, LoadError *error, QString *error
                tr("无法读取文件：%1").arg(file.errorString()));
         return QImage();
     }
-    const bool namedPdf = !standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const bool namedPdf =
+            !standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     return decodeImage(bytes, namedPdf, error, errorString);
 }
 

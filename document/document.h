@@ -21,9 +21,9 @@ public:
         None,
         CannotRead, // the file could not be opened or read
         Folder,
-        TooSmall, // 10 pixels or less across
-        TooLarge, // over the decoding budget
-        Locked, // a password-protected PDF
+        TooSmall,    // 10 pixels or less across
+        TooLarge,    // over the decoding budget
+        Locked,      // a password-protected PDF
         NotAPicture, // neither a picture Qt reads nor a PDF
     };
     enum class Placement {
@@ -90,7 +90,7 @@ public:
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot, with
     // the reason in error and errorString when given.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
-                           QString *errorString = nullptr);
+                            QString *errorString = nullptr);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
     // name when namedPdf.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,

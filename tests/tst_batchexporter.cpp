@@ -72,11 +72,10 @@ void tst_BatchExporter::arguments_data()
                                   << "margins must be" << 0;
     QTest::newRow("unknown option")
             << QStringList{"--colour", "IN", "OUT"} << 2 << "unknown option '--colour'" << 0;
-    QTest::newRow("unreadable input") << QStringList{"missing.png", "OUT"} << 1
-                                      << "cannot read the file: " << 0;
+    QTest::newRow("unreadable input")
+            << QStringList{"missing.png", "OUT"} << 1 << "cannot read the file: " << 0;
     QTest::newRow("unwritable output")
-            << QStringList{"IN", "no/such/folder/out.pdf"} << 3
-            << "cannot write " << 0;
+            << QStringList{"IN", "no/such/folder/out.pdf"} << 3 << "cannot write " << 0;
 }
 
 void tst_BatchExporter::arguments()

@@ -18,6 +18,8 @@ private slots:
     void marginSteps_data();
     void marginSteps();
     void twoDocumentsInOneProcess();
+    void decodingBudget_data();
+    void decodingBudget();
 
 private:
     QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
@@ -130,8 +132,8 @@ void tst_Document::twoDocumentsInOneProcess()
     const QString aloneA = exportAlone("a-alone.pdf", Document::FourUpLayout, 0, 300);
     const QString aloneB = exportAlone("b-alone.pdf", Document::FourUpLayout, 30, 0);
     QVERIFY(!aloneA.isEmpty() && !aloneB.isEmpty());
-    for (const auto &pair : {qMakePair(QStringLiteral("a.pdf"), aloneA),
-                             qMakePair(QStringLiteral("b.pdf"), aloneB)}) {
+    for (const auto &pair :
+         {qMakePair(QStringLiteral("a.pdf"), aloneA), qMakePair(QStringLiteral("b.pdf"), aloneB)}) {
         const TestSupport::PdfPages together = TestSupport::readPdf(dir.filePath(pair.first));
         const TestSupport::PdfPages alone = TestSupport::readPdf(pair.second);
         QCOMPARE(together.count, 2);
@@ -140,6 +142,21 @@ void tst_Document::twoDocumentsInOneProcess()
     // And the two differ: margins and scale are each document's own.
     QVERIFY(TestSupport::readPdf(dir.filePath("a.pdf")).images
             != TestSupport::readPdf(dir.filePath("b.pdf")).images);
+}
+
+void tst_Document::decodingBudget_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("within");
+    QTest::newRow("tall screenshot, 248 Mpx") << QSize(1242, 200000) << true;
+    QTest::newRow("20000 square, 400 Mpx") << QSize(20000, 20000) << false;
+    QTest::newRow("past int range") << QSize(60000, 60000) << false;
+}
+
+void tst_Document::decodingBudget()
+{
+    QFETCH(QSize, size);
+    QTEST(Document::withinBudget(size), "within");
 }
 
 QTEST_MAIN(tst_Document)

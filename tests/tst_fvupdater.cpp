@@ -104,6 +104,9 @@ private slots:
     void releaseNotes();
     void releaseNotesRedirects_data();
     void releaseNotesRedirects();
+    void oversizedFeedFails();
+    void oversizedReleaseNotesNotShown();
+    void windowsGoWithMainWindow();
 
 private:
     FvUpdateWindow *offer(
@@ -766,6 +769,63 @@ void tst_FvUpdater::releaseNotesRedirects()
     QCOMPARE(last.headers.contains("x-lc-id"), credentials);
     QCOMPARE(last.headers.contains("x-lc-key"), credentials);
     QCOMPARE(last.headers.value("content-type"), QByteArray("application/json"));
+}
+
+void tst_FvUpdater::oversizedFeedFails()
+{
+    // A valid feed, padded past the cap with a comment.
+    const QByteArray padding = "<!--" + QByteArray(FvUpdater::maxFeedBytes, 'x') + "-->";
+    server.route("/feed.xml",
+                 HttpServer::ok(::feed(padding + item(enclosure("2.2"))), "application/xml"));
+    MessageBoxWatcher boxes;
+    QSignalSpy finished(FvUpdater::instance(), &FvUpdater::checkFinished);
+    FvUpdater::instance()->setFeedURL(server.url("/feed.xml"));
+    QVERIFY(FvUpdater::instance()->CheckForUpdatesNotSilent());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QCOMPARE(boxes.messages,
+             QStringList{QStringLiteral("Error|Feed download failed: the feed is larger than "
+                                        "%1 bytes.")
+                                 .arg(FvUpdater::maxFeedBytes)});
+    QVERIFY(!FvUpdater::instance()->currentProposal());
+}
+
+void tst_FvUpdater::oversizedReleaseNotesNotShown()
+{
+    server.route("/notes",
+                 HttpServer::ok(QByteArray(FvUpdateWindow::maxReleaseNotesBytes + 1, 'n')));
+    server.route("/small", HttpServer::ok("small notes"));
+    FvUpdateWindow *window = offer("2.2");
+    QVERIFY(window);
+    auto *notes = window->findChild<QTextEdit *>("releaseNotesWebView");
+    QTRY_COMPARE(server.requests.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(notes->toPlainText(), QString());
+    // The window still answers: the next request is shown.
+    window->requestReleaseNotes(server.url("/small"));
+    QTRY_COMPARE_WITH_TIMEOUT(notes->toPlainText(), QStringLiteral("small notes"), 5000);
+}
+
+void tst_FvUpdater::windowsGoWithMainWindow()
+{
+    auto *main = new QWidget;
+    main->resize(800, 600);
+    main->show();
+    FvUpdater::instance()->setParentWidget(main);
+    FvUpdateWindow *window = offer("2.2");
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), main);
+    QVERIFY(window->isWindow());
+    window->findChild<QPushButton *>("installUpdateButton")->click();
+    QPointer<QWidget> dialog = topLevel("FvUpdateConfirmDialog");
+    QVERIFY(dialog);
+    QPointer<QWidget> guard(window);
+    delete main;
+    QVERIFY(!guard);
+    QVERIFY(!dialog);
+    // The checker forgets them: a new offer opens a fresh window.
+    QVERIFY(!topLevel("FvUpdateWindow"));
+    FvUpdater::instance()->setParentWidget(nullptr);
+    QVERIFY(offer("2.2"));
 }
 
 QTEST_MAIN(tst_FvUpdater)

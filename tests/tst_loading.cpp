@@ -159,7 +159,7 @@ void tst_Loading::failureKeepsDocument_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // null: do not create
-    QTest::addColumn<QString>("message"); // what the notice starts with
+    QTest::addColumn<QString>("message");    // what the notice starts with
 
     QByteArray png;
     {
@@ -169,19 +169,33 @@ void tst_Loading::failureKeepsDocument_data()
     }
     QTest::newRow("missing file") << "missing.png" << QByteArray() << QString("无法读取文件：");
     QTest::newRow("folder") << "folder.png" << QByteArray() << QString("这是一个文件夹，不是图片");
-    QTest::newRow("empty file") << "empty.png" << QByteArray("") << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("truncated png") << "truncated.png" << png.left(png.size() / 2) << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("text renamed") << "notes.png" << QByteArray("just some notes\n") << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("corrupt pdf") << "broken.pdf" << QByteArray("%PDF-1.4\nnot really a pdf\n") << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("too large") << "huge.png" << hugePng() << QString("图片太大（60000 × 60000 像素）");
+    QTest::newRow("empty file") << "empty.png" << QByteArray("")
+                                << QStringLiteral("不支持的图片格式或文件已损坏");
+    QTest::newRow("truncated png") << "truncated.png" << png.left(png.size() / 2)
+                                   << QStringLiteral("不支持的图片格式或文件已损坏");
+    QTest::newRow("text renamed") << "notes.png" << QByteArray("just some notes\n")
+                                  << QStringLiteral("不支持的图片格式或文件已损坏");
+    QTest::newRow("corrupt pdf") << "broken.pdf" << QByteArray("%PDF-1.4\nnot really a pdf\n")
+                                 << QStringLiteral("不支持的图片格式或文件已损坏");
+    QTest::newRow("too large") << "huge.png" << hugePng()
+                               << QString("图片太大（60000 × 60000 像素）");
     QTest::newRow("10 wide") << "narrow.png" << QByteArray("narrow") << QString("图片太小");
     QTest::newRow("10 high") << "flat.png" << QByteArray("flat") << QString("图片太小");
     QTest::newRow("pdf without pages")
             << "nopages.pdf"
             << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                           "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
-                          "trailer<</Root 1 0 R>>\n%%EOF\n") << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("encrypted pdf") << "locked.pdf" << QByteArray("locked") << QString("这个PDF文件有密码保护");
+                          "trailer<</Root 1 0 R>>\n%%EOF\n")
+            << QStringLiteral("不支持的图片格式或文件已损坏");
+    QTest::newRow("pdf page past the budget")
+            << "hugepage.pdf"
+            << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20000 20000]>>endobj\n"
+                          "trailer<</Root 1 0 R>>\n%%EOF\n")
+            << QString("图片太大（20000 × 20000 像素）");
+    QTest::newRow("encrypted pdf")
+            << "locked.pdf" << QByteArray("locked") << QString("这个PDF文件有密码保护");
 }
 
 void tst_Loading::failureKeepsDocument()

@@ -1,0 +1,200 @@
+#include "document/document.h"
+#include "output/printing.h"
+#include "output/replacementfile.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// Writing a PDF over a user's file: only a complete file replaces it, only regular files are
+// written, and nothing is left behind.
+class tst_ReplacementFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusedTargets_data();
+    void refusedTargets();
+    void symlinkWrittenThrough();
+    void fullDiskKeepsExistingFile();
+    void signalRemovesTemporary_data();
+    void signalRemovesTemporary();
+    void standardInput_data();
+    void standardInput();
+
+private:
+    QTemporaryDir dir;
+    QString picture;
+    Document document;
+};
+
+void tst_ReplacementFile::initTestCase()
+{
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 5000; y += 37)
+        lines << qMakePair(y, y + 22);
+    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(),
+                                       "long.png");
+    QVERIFY(document.load(picture));
+}
+
+void tst_ReplacementFile::refusedTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder"
+                            << "这是一个文件夹";
+    QTest::newRow("fifo") << "fifo"
+                          << "这不是普通文件";
+    QTest::newRow("socket") << "socket"
+                            << "这不是普通文件";
+    QTest::newRow("link to a fifo") << "link"
+                                    << "这不是普通文件";
+    QTest::newRow("missing folder") << "missing"
+                                    << "文件夹不存在";
+}
+
+void tst_ReplacementFile::refusedTargets()
+{
+    QFETCH(QString, kind);
+    const QString path = dir.filePath("target-" + kind);
+    const QByteArray encoded = QFile::encodeName(path);
+    int socketFd = -1;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(encoded.constData(), 0600), 0);
+    } else if (kind == "socket") {
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(encoded.size()) >= sizeof(address.sun_path))
+            QSKIP("temporary path too long for a socket");
+        qstrcpy(address.sun_path, encoded.constData());
+        QCOMPARE(bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    } else if (kind == "link") {
+        const QString fifo = dir.filePath("linked-fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, path));
+    }
+    const QString target = kind == "missing" ? dir.filePath("no/such/folder/out.pdf") : path;
+    QString error;
+    QVERIFY(!Printing::exportPdf(document, target, {}, &error));
+    QFETCH(QString, reason);
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    if (socketFd >= 0)
+        close(socketFd);
+    // Nothing was put in the target's place, and no temporary is left.
+    QFileInfo info(target);
+    QVERIFY(kind == "missing" ? !info.exists() : !info.isFile() || info.isSymLink());
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::System), QStringList());
+}
+
+void tst_ReplacementFile::symlinkWrittenThrough()
+{
+    const QString real = dir.filePath("real.pdf");
+    const QString link = dir.filePath("link.pdf");
+    QFile::remove(real);
+    QFile::remove(link);
+    QVERIFY(QFile::link(real, link)); // dangling until written
+    QVERIFY(Printing::exportPdf(document, link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(TestSupport::readPdf(real).count, document.sheets().size());
+}
+
+void tst_ReplacementFile::fullDiskKeepsExistingFile()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QString mount = dir.filePath("small");
+    QVERIFY(QDir().mkpath(mount));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=160k", "tmpfs", mount}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{mount};
+
+    const QString target = mount + "/out.pdf";
+    QByteArray previous(148 * 1024, 'x');
+    previous.prepend("%PDF-1.4 the user's own file\n");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(previous), qint64(previous.size()));
+    }
+    QString error;
+    QVERIFY(!Printing::exportPdf(document, target, {}, &error));
+    QCOMPARE(error, QStringLiteral("磁盘空间不足"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), previous);
+    QCOMPARE(QDir(mount).entryList(QDir::Files), QStringList{"out.pdf"});
+}
+
+void tst_ReplacementFile::signalRemovesTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+}
+
+void tst_ReplacementFile::signalRemovesTemporary()
+{
+    QFETCH(int, signal);
+    const QString folder = dir.filePath(QStringLiteral("signal-%1").arg(signal));
+    QVERIFY(QDir().mkpath(folder));
+    // Tall enough that the export is still running when the temporary appears.
+    const QString tall = TestSupport::savePicture(TestSupport::stripWithDarkRows(1200, 60000, {}),
+                                                  folder, "tall.png");
+    QProcess process;
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {tall, folder + "/out.pdf"});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({"*.part"}, QDir::Files).isEmpty()
+                                     || process.state() == QProcess::NotRunning,
+                             20000);
+    if (process.state() == QProcess::NotRunning)
+        QSKIP("the export finished before it could be interrupted");
+    kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QTEST(process.exitCode(), "exitCode");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"tall.png"});
+}
+
+void tst_ReplacementFile::standardInput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("dash") << "-";
+    QTest::newRow("/dev/stdin") << "/dev/stdin";
+}
+
+void tst_ReplacementFile::standardInput()
+{
+    QFETCH(QString, input);
+    const QString output = dir.filePath("piped.pdf");
+    QFile::remove(output);
+    QProcess process;
+    process.setStandardInputFile(picture);
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {input, output});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(TestSupport::readPdf(output).count, document.sheets().size());
+}
+
+QTEST_MAIN(tst_ReplacementFile)
+#include "tst_replacementfile.moc"
