@@ -13,6 +13,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ void tst_ReplacementFile::refusedTargets_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder") << "folder"
                             << "这是一个文件夹";
+    QTest::newRow("character device") << "device"
+                                      << "这不是普通文件";
     QTest::newRow("fifo") << "fifo"
                           << "这不是普通文件";
     QTest::newRow("socket") << "socket"
@@ -73,6 +76,10 @@ void tst_ReplacementFile::refusedTargets()
     int socketFd = -1;
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "device") {
+        // A private node of the null device: a real device file, and nothing of the system's.
+        if (mknod(encoded.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
     } else if (kind == "fifo") {
         QCOMPARE(mkfifo(encoded.constData(), 0600), 0);
     } else if (kind == "socket") {
