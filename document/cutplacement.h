@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QVector>
 
 class QImage;
 
@@ -8,11 +9,25 @@ class QImage;
 // geometry.
 namespace CutPlacement {
 
-// The row of strip with the most pixels whose red exceeds 191; ties go to the upper row.
+// A pixel is ink when one of its channels differs from its row's dominant colour by more than
+// this: enough to absorb JPEG noise and dithering.
+constexpr int inkTolerance = 12;
+
+// The row of strip that best matches the page background. On a light strip (at least half of
+// its pixels with red above 191) that is the row with the most such pixels; on a dark one, the
+// row with the most pixels with red below 64. Ties go to the upper row.
 unsigned int findCutRow(const QImage &strip);
 
-// How far the cut at the foot of band should move: to the best row of a strip of 30 % of the
-// band height centred on the cut. Rows below the picture are not scanned.
+// How far the cut at the foot of band should move: to findCutRow's row in a strip of 30 % of
+// the band height centred on the cut. Rows below the picture are not scanned.
 double lightRowOffset(const QImage &picture, const QRectF &band);
+
+// The pixels of a row that differ from the row's dominant colour by more than inkTolerance.
+int inkPixels(const QImage &picture, int row);
+
+// Page breaks, top to bottom: each band takes at most bandHeight rows and ends at the most blank
+// row (fewest ink pixels) in the lowest 15 % of that height; among equally blank rows the lowest,
+// so a band keeps as much as fits. Returns the first row of every band after the first.
+QVector<int> pageBreaks(const QImage &picture, int bandHeight);
 
 } // namespace CutPlacement

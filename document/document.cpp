@@ -229,6 +229,14 @@ int Document::bandHeight() const
     return int(m_pixmap.width() / bandRatio);
 }
 
+void Document::repaginate()
+{
+    if (isEmpty())
+        return;
+    paginate();
+    emit loaded();
+}
+
 void Document::paginate()
 {
     m_pageRatio = fullPageRatio;
@@ -236,34 +244,46 @@ void Document::paginate()
     const int w = m_pixmap.width();
     const int h = m_pixmap.height();
     const int height = bandHeight();
-    // The bands tile the picture: band i starts at row i * height, and only the last one may
-    // reach below the picture.
-    const unsigned int count = (unsigned(h) + unsigned(height) - 1) / unsigned(height);
+    QVector<double> tops{0};
+    if (m_placement == Placement::PageBreaks) {
+        for (int row : CutPlacement::pageBreaks(image(), height))
+            tops << row;
+    } else {
+        // The bands tile the picture: band i starts at row i * height.
+        const unsigned int count = (unsigned(h) + unsigned(height) - 1) / unsigned(height);
+        for (unsigned int i = 1; i < count; ++i)
+            tops << double(i) * height;
+    }
     qCDebug(lcLoad).nospace() << "width:" << w << ",height:" << w / bandRatio
-                              << ",pagenums:" << count;
+                              << ",pagenums:" << tops.size();
     m_bands.clear();
-    m_bands.reserve(int(count));
-    for (unsigned int i = 0; i < count; ++i)
-        m_bands.append(Band{QRectF(0, double(i) * height, w, height), 0});
-    buildSheets();
-    if (m_placement != Placement::None) {
+    m_bands.reserve(tops.size());
+    for (int i = 0; i < tops.size(); ++i) {
+        // Only the last band may reach below the picture.
+        const double bottom = i + 1 < tops.size() ? tops.at(i + 1) : tops.at(i) + height;
+        m_bands.append(Band{QRectF(0, tops.at(i), w, bottom - tops.at(i)), 0});
+    }
+    buildSheets(height);
+    if (m_placement == Placement::LightRows) {
         // Part of the load: presenters hear of the result through loaded(), not of each move.
         const QSignalBlocker quiet(this);
         autoCutAll();
     }
 }
 
-void Document::buildSheets()
+// Every sheet has the shape of a full band, whatever its band's rows: all sheets print at one
+// scale.
+void Document::buildSheets(int height)
 {
     m_singleSheets.clear();
     m_fourUpSheets.clear();
+    const double width = m_pixmap.width();
     for (int i = 0; i < m_bands.size(); ++i) {
-        const QRectF band = m_bands.at(i).source;
         // Margins are measured on the band together with its handle gap.
-        const double top = defaultMargins * (band.height() + cutGap) / 100;
-        const double left = defaultMargins * band.width() / 100;
+        const double top = defaultMargins * (double(height) + cutGap) / 100;
+        const double left = defaultMargins * width / 100;
         Sheet sheet;
-        sheet.rect = QRectF(0, 0, band.width(), band.height());
+        sheet.rect = QRectF(0, 0, width, height);
         sheet.margins = QMarginsF(left, top, left, top);
         sheet.bands = {i};
         sheet.index = i;

@@ -107,8 +107,10 @@ public:
     QImage image() const;
 
     Placement placement() const { return m_placement; }
-    // Takes effect at the next load.
+    // Takes effect at the next load, or at repaginate().
     void setPlacement(Placement placement) { m_placement = placement; }
+    // Cuts the picture into bands anew by the current placement; moved cuts are forgotten.
+    void repaginate();
 
     const QVector<Band> &bands() const { return m_bands; }
     // The nominal band height: width ÷ 0.7, in whole rows.
@@ -156,7 +158,7 @@ signals:
 
 private:
     void paginate();
-    void buildSheets();
+    void buildSheets(int height);
     bool stepMargins(int step);
 
     QPixmap m_pixmap;

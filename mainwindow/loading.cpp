@@ -8,6 +8,8 @@
 #include "views/previewitem.h"
 #include "widgets/popup.h"
 
+#include "mainwindow/usersettings.h"
+
 #include <QAction>
 #include <QGraphicsScene>
 #include <QImage>
@@ -25,12 +27,29 @@ QString MainWindow::loadFailureMessage()
 
 bool MainWindow::loadFile(const QString &path)
 {
-    document->setPlacement(autoPage ? Document::Placement::LightRows : Document::Placement::None);
+    document->setPlacement(placement());
     if (!document->load(path)) {
         showNotice(document->errorString());
         return false;
     }
     return true;
+}
+
+Document::Placement MainWindow::placement() const
+{
+    if (!autoPage)
+        return Document::Placement::None;
+    return pageBreaksAct->isChecked() ? Document::Placement::PageBreaks
+                                      : Document::Placement::LightRows;
+}
+
+void MainWindow::onPageBreaksToggled(bool on)
+{
+    UserSettings().setValue(QStringLiteral("pageBreaks"), on);
+    if (document->isEmpty())
+        return;
+    document->setPlacement(placement());
+    document->repaginate();
 }
 
 void MainWindow::presentDocument()

@@ -3,6 +3,7 @@
 #include "views/leftview.h"
 #include "views/mainview.h"
 #include "views/previewitem.h"
+#include "mainwindow/usersettings.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
@@ -152,6 +153,14 @@ void MainWindow::createActions()
     twoColsAct->setStatusTip(tr("页面单/双排输出切换"));
     twoColsAct->setEnabled(false);
     connect(twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
+
+    pageBreaksAct = new QAction(tr("按空白行分页"), this);
+    pageBreaksAct->setCheckable(true);
+    pageBreaksAct->setChecked(UserSettings().value(QStringLiteral("pageBreaks"), false).toBool());
+    pageBreaksAct->setStatusTip(
+            tr("每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置"));
+    pageBreaksAct->setToolTip(tr("在空白行处分页，保持打印尺寸"));
+    connect(pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
 }
 
 void MainWindow::createMenus()
@@ -165,6 +174,7 @@ void MainWindow::createMenus()
 
     editMenu = menuBar()->addMenu(tr("编辑"));
     editMenu->addAction(twoColsAct);
+    editMenu->addAction(pageBreaksAct);
     editMenu->addSeparator();
     editMenu->addAction(extandAct);
     editMenu->addAction(shrinkAct);

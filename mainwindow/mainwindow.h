@@ -80,6 +80,7 @@ public:
     QAction *zoomoutAct;
     QAction *exitAct;
     QAction *twoColsAct;
+    QAction *pageBreaksAct;
 
     QToolBar *mainToolBar;
     QMenu *fileMenu;
@@ -106,8 +107,10 @@ private slots:
     void onExitClicked();
     void onAutoCutClicked();
     void onTwoColsClicked();
+    void onPageBreaksToggled(bool on);
 
 private:
+    Document::Placement placement() const;
     void presentDocument();
     void onCutMoved(int band);
     void onLayoutChanged(Document::Layout layout);

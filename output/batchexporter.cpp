@@ -13,7 +13,7 @@ struct Options
 {
     bool fourPages = false;
     int margins = Document::defaultMargins;
-    bool autoCut = true;
+    Document::Placement placement = Document::Placement::LightRows;
     bool pageNumbers = false;
     QString input;
     QString output;
@@ -42,7 +42,19 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
         } else if (argument == QLatin1String("--version")) {
             version = true;
         } else if (argument == QLatin1String("--no-auto-cut")) {
-            options.autoCut = false;
+            options.placement = Document::Placement::None;
+        } else if (name == QLatin1String("--cuts")) {
+            QString cuts;
+            if (!value(cuts))
+                return QStringLiteral("--cuts needs a value: light, breaks or none");
+            if (cuts == QLatin1String("light"))
+                options.placement = Document::Placement::LightRows;
+            else if (cuts == QLatin1String("breaks"))
+                options.placement = Document::Placement::PageBreaks;
+            else if (cuts == QLatin1String("none"))
+                options.placement = Document::Placement::None;
+            else
+                return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
         } else if (argument == QLatin1String("--page-numbers")) {
             options.pageNumbers = true;
         } else if (name == QLatin1String("--layout")) {
@@ -93,8 +105,15 @@ QString BatchExporter::usage()
             "Options:\n"
             "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
             "  --margins N           margins in percent: 0 to 30 in steps of 5 (default: 15)\n"
-            "  --no-auto-cut         leave the cuts where they fall instead of moving them to "
-            "light rows\n"
+            "  --cuts light|breaks|none\n"
+            "                        where the cuts go (default: light):\n"
+            "                        light  each cut moves to the nearby row most like the page's\n"
+            "                               background, up or down by up to 15 % of a page;\n"
+            "                        breaks each page takes as much as fits on the sheet and ends\n"
+            "                               at the blankest row near its foot: every sheet prints\n"
+            "                               at full size;\n"
+            "                        none   the cuts stay at every page height\n"
+            "  --no-auto-cut         the same as --cuts none\n"
             "  --page-numbers        number the sheets\n"
             "  --help                show this help\n"
             "  --version             show the version\n");
@@ -124,8 +143,7 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     }
 
     Document document;
-    document.setPlacement(options.autoCut ? Document::Placement::LightRows
-                                          : Document::Placement::None);
+    document.setPlacement(options.placement);
     if (!document.load(options.input)) {
         err << "pagimo-export: " << options.input << ": " << document.errorString() << '\n';
         err.flush();
