@@ -13,8 +13,7 @@ namespace CutPlacement {
 namespace {
 
 // The row with the most pixels that pass; ties go to the upper row.
-template<typename Pass>
-unsigned int bestRow(const QImage &strip, Pass pass)
+template<typename Pass> unsigned int bestRow(const QImage &strip, Pass pass)
 {
     int best = 0;
     unsigned int row = 0;
@@ -80,9 +79,8 @@ unsigned int findCutRow(const QImage &image)
 double lightRowOffset(const QImage &picture, const QRectF &band)
 {
     const double window = 0.3 * band.height();
-    const QRect scan =
-            QRectF(band.x(), band.y() + band.height() - window / 2, band.width(), window)
-                    .toAlignedRect()
+    const QRect scan = QRectF(band.x(), band.y() + band.height() - window / 2, band.width(), window)
+                               .toAlignedRect()
             & picture.rect();
     const unsigned int row = scan.isEmpty() ? 0 : findCutRow(picture.copy(scan));
     return row - window / 2;

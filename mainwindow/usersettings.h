@@ -12,8 +12,7 @@ public:
     UserSettings()
         : QSettings(QSettings::NativeFormat, QSettings::UserScope, name(organizationName()),
                     name(applicationName()))
-    {
-    }
+    { }
 
 private:
     static QString organizationName() { return QCoreApplication::organizationName(); }

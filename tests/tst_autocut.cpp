@@ -69,8 +69,7 @@ TextPage textPage(int width, int height, bool dark)
         const int length = width / 3 + int(next() % unsigned(width / 2));
         for (int x = 30; x < length; x += 4 + int(next() % 5)) {
             const int strokeTop = top + int(next() % 6);
-            painter.fillRect(QRect(x, strokeTop, 2, 22 - (strokeTop - top) - int(next() % 4)),
-                             ink);
+            painter.fillRect(QRect(x, strokeTop, 2, 22 - (strokeTop - top) - int(next() % 4)), ink);
         }
     }
     return page;
@@ -276,7 +275,6 @@ void tst_AutoCut::lightRowsOnTextPages()
     }
 }
 
-
 void tst_AutoCut::pageBreaks_data()
 {
     QTest::addColumn<QImage>("image");
@@ -319,8 +317,8 @@ void tst_AutoCut::pageBreaks()
 
 void tst_AutoCut::pageBreaksExport()
 {
-    const QString picture = TestSupport::savePicture(textPage(700, 9000, true).image, dir.path(),
-                                                     "dark.png");
+    const QString picture =
+            TestSupport::savePicture(textPage(700, 9000, true).image, dir.path(), "dark.png");
     Document document;
     document.setPlacement(Document::Placement::PageBreaks);
     QVERIFY(document.load(picture));
@@ -338,8 +336,8 @@ void tst_AutoCut::pageBreaksExport()
 
 void tst_AutoCut::pageBreaksSetting()
 {
-    const QString picture = TestSupport::savePicture(textPage(700, 9000, false).image, dir.path(),
-                                                     "light.png");
+    const QString picture =
+            TestSupport::savePicture(textPage(700, 9000, false).image, dir.path(), "light.png");
     QList<double> light;
     {
         MainWindow window;

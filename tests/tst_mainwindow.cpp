@@ -70,15 +70,21 @@ void tst_MainWindow::structure_data()
 
     QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
                         << QStringList{"打开文件", "保存文件", "打印", "|", "退出"}
-                        << QStringList{"双排", "|", "减少边距", "增加边距", "|", "放大", "缩小"}
+                        << QStringList{"双排", "按空白行分页", "|",   "减少边距", "增加边距",
+                                       "|",    "放大",         "缩小"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
                         << "就绪";
     QTest::newRow("en") << "en" << QStringList{"File", "Edit", "Help"}
                         << QStringList{"Open", "Save", "Print", "|", "Exit"}
-                        << QStringList{"Switch layout",    "|", "Decrease margins",
-                                       "Increase margins", "|", "Zoom in",
+                        << QStringList{"Switch layout",
+                                       "Break pages at blank rows",
+                                       "|",
+                                       "Decrease margins",
+                                       "Increase margins",
+                                       "|",
+                                       "Zoom in",
                                        "Zoom out"}
                         << QStringList{"Open",
                                        "Save",
@@ -129,7 +135,8 @@ void tst_MainWindow::actionsBeforeLoad()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QAction *> enabled{window.openAct, window.exitAct, window.helpAct};
+    const QList<QAction *> enabled{window.openAct, window.exitAct, window.helpAct,
+                                   window.pageBreaksAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;

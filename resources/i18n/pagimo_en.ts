@@ -4,6 +4,18 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>按空白行分页</source>
+        <translation>Break pages at blank rows</translation>
+    </message>
+    <message>
+        <source>每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置</source>
+        <translation>Each page takes as much as fits and ends at the blankest row near its foot, keeping the print size; cuts moved by hand are reset</translation>
+    </message>
+    <message>
+        <source>在空白行处分页，保持打印尺寸</source>
+        <translation>Break pages at blank rows, keeping the print size</translation>
+    </message>
+    <message>
         <source>Pagimo</source>
         <translation>Pagimo</translation>
     </message>
