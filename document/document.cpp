@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include "document/cutplacement.h"
+#include "document/pngdecoder.h"
 
 #include <poppler-qt5.h>
 
@@ -152,6 +153,17 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))
         return decodePdf(bytes, error, errorString);
+    QSize pngSize;
+    if (PngDecoder::handles(bytes, &pngSize)) {
+        if (!withinBudget(pngSize)) {
+            report(error, errorString, LoadError::TooLarge, tooLargeMessage(pngSize));
+            return QImage();
+        }
+        const QImage image = PngDecoder::decode(bytes);
+        if (image.isNull())
+            report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+        return image;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -1,6 +1,7 @@
 #include "output/printing.h"
 
 #include "document/document.h"
+#include "output/pdfexport.h"
 #include "output/replacementfile.h"
 #include "output/sheetrenderer.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QStorageInfo>
 
 #include <cerrno>
 #include <memory>
@@ -33,10 +33,6 @@ QString checkPdf(const QString &path, int pages)
     }
     if (complete)
         return QString();
-    // The printer does not report failed writes; a full disk is by far the likeliest cause.
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024)
-        return ReplacementFile::systemReason(ENOSPC);
     return QCoreApplication::translate("Printing", "写出的PDF文件不完整");
 }
 
@@ -89,27 +85,25 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
     if (target.isEmpty())
         return fail(problem);
     // The pages go to a file beside the target first, so that a failed export neither leaves a
-    // partial file nor destroys an existing one. The printer creates it, so it gets the user's
-    // usual permissions.
-    ReplacementFile file(target);
+    // partial file nor destroys an existing one.
+    ReplacementFile replacement(target);
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Portrait);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file.temporaryPath());
-        QPainter painter;
-        if (!painter.begin(&printer))
-            return fail(QCoreApplication::translate("Printing", "无法创建文件"));
-        // Screenshots are flat colour and text: stored losslessly they are both sharper and
-        // about half the size of the default JPEG encoding.
-        painter.setRenderHint(QPainter::LosslessImageRendering);
-        printSheets(document, &painter, &printer, progress);
-        if (!painter.end())
-            return fail(QCoreApplication::translate("Printing", "写出的PDF文件不完整"));
+        // Unbuffered: a failed write is seen at the write, with the system's reason.
+        QFile file(replacement.temporaryPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(ReplacementFile::systemReason(errno));
+        errno = 0;
+        QString writeError;
+        if (!PdfExport::write(document, &file, progress, &writeError)) {
+            const int saved = errno;
+            return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return fail(file.errorString());
     }
     const int pages = document.sheets().size();
-    return file.commit([pages](const QString &path) { return checkPdf(path, pages); }, error);
+    return replacement.commit([pages](const QString &path) { return checkPdf(path, pages); }, error);
 }
 
 } // namespace Printing

@@ -1,0 +1,474 @@
+#include "output/pdfexport.h"
+
+#include "buildconfig.h"
+#include "document/document.h"
+
+#include <libdeflate.h>
+
+#include <QDateTime>
+#include <QFont>
+#include <QIODevice>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QTransform>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Compression level of the page images: zlib's default, which Qt's PDF engine uses too.
+constexpr int compressionLevel = 6;
+
+// A number as PDF content writes it: fixed point, no exponent, no trailing zeros.
+QByteArray number(double value)
+{
+    if (std::abs(value) < 1e-9)
+        return QByteArrayLiteral("0");
+    QByteArray text = QByteArray::number(value, 'f', 9);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+QByteArray matrix(const QTransform &t)
+{
+    return number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22())
+            + ' ' + number(t.dx()) + ' ' + number(t.dy()) + " cm\n";
+}
+
+// One image of a page: rows of the picture, or a prepared picture of its own (the sheet
+// number), with an optional soft mask.
+struct ImageJob
+{
+    QRect rows; // in the picture; empty for an own image
+    QImage own; // 32-bit, unpremultiplied
+};
+
+struct CompressedImage
+{
+    int width = 0;
+    int height = 0;
+    QByteArray rgb;   // zlib stream of 8-bit RGB
+    QByteArray alpha; // zlib stream of 8-bit alpha; empty when opaque
+};
+
+struct Compressor
+{
+    libdeflate_compressor *handle = libdeflate_alloc_compressor(compressionLevel);
+    std::vector<uchar> plain;
+    std::vector<uchar> packed;
+    ~Compressor() { libdeflate_free_compressor(handle); }
+
+    QByteArray compress(const uchar *data, size_t size)
+    {
+        const size_t bound = libdeflate_zlib_compress_bound(handle, size);
+        if (packed.size() < bound)
+            packed.resize(bound);
+        const size_t written = libdeflate_zlib_compress(handle, data, size, packed.data(), bound);
+        return QByteArray(reinterpret_cast<const char *>(packed.data()), int(written));
+    }
+};
+
+// Each worker keeps its buffers and compressor from page to page.
+Compressor &threadCompressor()
+{
+    thread_local Compressor compressor;
+    return compressor;
+}
+
+// Packs rows of picture (RGB32, ARGB32 or premultiplied ARGB32) as RGB bytes and compresses
+// them. Translucent pixels are laid over the sheet's white, as the page shows them.
+CompressedImage compressRows(const QImage &picture, const QRect &rows)
+{
+    Compressor &c = threadCompressor();
+    const int width = rows.width();
+    const size_t size = size_t(width) * 3 * size_t(rows.height());
+    if (c.plain.size() < size)
+        c.plain.resize(size);
+    const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool straight = picture.format() == QImage::Format_ARGB32;
+    uchar *out = c.plain.data();
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y)) + rows.left();
+        for (int x = 0; x < width; ++x) {
+            QRgb p = line[x];
+            if (premultiplied || straight) {
+                const int a = qAlpha(p);
+                if (a != 255) {
+                    if (straight)
+                        p = qPremultiply(p);
+                    const int w = 255 - a;
+                    p = qRgb(qRed(p) + w, qGreen(p) + w, qBlue(p) + w);
+                }
+            }
+            *out++ = uchar(qRed(p));
+            *out++ = uchar(qGreen(p));
+            *out++ = uchar(qBlue(p));
+        }
+    }
+    CompressedImage image;
+    image.width = width;
+    image.height = rows.height();
+    image.rgb = c.compress(c.plain.data(), size);
+    return image;
+}
+
+CompressedImage compressOwn(const QImage &own)
+{
+    Compressor &c = threadCompressor();
+    const size_t pixels = size_t(own.width()) * size_t(own.height());
+    std::vector<uchar> rgb(pixels * 3);
+    std::vector<uchar> alpha(pixels);
+    size_t i = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        for (int x = 0; x < own.width(); ++x, ++i) {
+            rgb[3 * i] = uchar(qRed(line[x]));
+            rgb[3 * i + 1] = uchar(qGreen(line[x]));
+            rgb[3 * i + 2] = uchar(qBlue(line[x]));
+            alpha[i] = uchar(qAlpha(line[x]));
+        }
+    }
+    CompressedImage image;
+    image.width = own.width();
+    image.height = own.height();
+    image.rgb = c.compress(rgb.data(), rgb.size());
+    image.alpha = c.compress(alpha.data(), alpha.size());
+    return image;
+}
+
+// The sheet number, drawn as the window draws it: grey figures in a 180 x 60 box.
+QImage numberStamp(int index)
+{
+    QImage stamp(180, 60, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    QPainter p(&stamp);
+    QFont font(QStringLiteral("Times New Roman"), 16, 0, false);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+    p.setFont(font);
+    p.setPen(Qt::gray);
+    p.drawText(QRect(0, 0, 180, 60), Qt::AlignCenter, QString::number(index + 1));
+    p.end();
+    return stamp.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The objects of a PDF file, written in order with their offsets kept for the cross-reference
+// table. Small pieces are gathered and go out in large writes.
+class PdfFile
+{
+public:
+    explicit PdfFile(QIODevice *device)
+        : device(device)
+    { }
+
+    int reserve()
+    {
+        offsets.append(-1);
+        return offsets.size();
+    }
+
+    void object(int id, const QByteArray &body)
+    {
+        begin(id);
+        put(body);
+        put("\nendobj\n");
+    }
+
+    void stream(int id, const QByteArray &dictionary, const QByteArray &data)
+    {
+        begin(id);
+        put("<<" + dictionary + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n");
+        put(data);
+        put("\nendstream\nendobj\n");
+    }
+
+    void header() { put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"); }
+
+    bool finish(int root, int info)
+    {
+        const qint64 xref = position;
+        QByteArray table =
+                "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (qint64 offset : qAsConst(offsets))
+            table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        put(table);
+        put("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root "
+            + QByteArray::number(root) + " 0 R /Info " + QByteArray::number(info)
+            + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+        flush();
+        return !failed;
+    }
+
+    bool ok() const { return !failed; }
+    QString errorString() const { return device->errorString(); }
+
+private:
+    void begin(int id)
+    {
+        offsets[id - 1] = position;
+        put(QByteArray::number(id) + " 0 obj\n");
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        position += bytes.size();
+        if (bytes.size() >= 64 * 1024) {
+            flush();
+            write(bytes);
+        } else {
+            pending += bytes;
+            if (pending.size() >= 256 * 1024)
+                flush();
+        }
+    }
+
+    void flush()
+    {
+        write(pending);
+        pending.clear();
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (failed || bytes.isEmpty())
+            return;
+        if (device->write(bytes) != bytes.size())
+            failed = true;
+    }
+
+    QIODevice *device;
+    QVector<qint64> offsets;
+    QByteArray pending;
+    qint64 position = 0;
+    bool failed = false;
+};
+
+// What one sheet puts on its page: the content stream and the images it names, in order.
+struct Page
+{
+    QByteArray content;
+    QList<int> images; // indexes into the job list
+};
+
+// Records the page as QPrinter's PDF engine draws a sheet: the same page area, scale and
+// placement of every band's rows.
+class PageRecorder
+{
+public:
+    PageRecorder(const QImage &picture, QVector<ImageJob> &jobs)
+        : picture(picture)
+        , jobs(jobs)
+    { }
+
+    // The part of source below or beside the picture is left out, so it stays blank.
+    void drawClipped(Page &page, const QTransform &world, const QRectF &target, const QRectF &source)
+    {
+        const QRectF visible = source & QRectF(picture.rect());
+        if (visible.isEmpty() || source.isEmpty())
+            return;
+        const double sx = target.width() / source.width();
+        const double sy = target.height() / source.height();
+        const QRectF to(target.x() + (visible.x() - source.x()) * sx,
+                        target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
+                        visible.height() * sy);
+        // Whole rows of the picture, as the printer takes them.
+        const QRect rows = visible.toRect() & picture.rect();
+        if (rows.isEmpty())
+            return;
+        jobs.append(ImageJob{rows, QImage()});
+        placeImage(page, world,
+                   QTransform(to.width() / visible.width(), 0, 0, to.height() / visible.height(),
+                              to.x(), to.y()),
+                   rows.size());
+    }
+
+    void drawOwn(Page &page, const QTransform &world, const QRectF &target, const QImage &own)
+    {
+        jobs.append(ImageJob{QRect(), own});
+        placeImage(page, world,
+                   QTransform(target.width() / own.width(), 0, 0, target.height() / own.height(),
+                              target.x(), target.y()),
+                   own.size());
+    }
+
+private:
+    void placeImage(Page &page, const QTransform &world, const QTransform &placement,
+                    const QSize &size)
+    {
+        page.images.append(jobs.size() - 1);
+        page.content += "q\n" + matrix(world) + matrix(placement) + QByteArray::number(size.width())
+                + " 0 0 " + QByteArray::number(-size.height()) + " 0 "
+                + QByteArray::number(size.height()) + " cm /Im"
+                + QByteArray::number(page.images.size()) + " Do\nQ\n";
+    }
+
+    const QImage &picture;
+    QVector<ImageJob> &jobs;
+};
+
+// The sheet's content inside its margins, as SheetRenderer draws it.
+void recordSheet(PageRecorder &recorder, Page &page, const QTransform &world,
+                 const Document &document, const Document::Sheet &sheet)
+{
+    const QVector<Document::Band> &bands = document.bands();
+    const QRectF content = sheet.contentRect();
+    if (sheet.pagesPerSheet == 1) {
+        const QRectF source = bands.at(sheet.bands.first()).source;
+        const double realW = document.pageRatio() * content.height();
+        const double realH = realW * source.height() / source.width();
+        const QRectF drawn(content.x() + (content.width() - realW) / 2,
+                           content.y() + (content.height() - realH) / 2, realW, realH);
+        recorder.drawClipped(page, world, drawn, source);
+    } else {
+        int acc = 0;
+        int counter = 0;
+        for (int index : sheet.bands) {
+            acc = int(acc + bands.at(index).source.height());
+            document.noteColumnHeight(acc);
+            if (++counter == 2)
+                acc = 0;
+        }
+        double s = content.height() / document.maxColumnHeight();
+        if (s >= 1.0)
+            s = 0.5;
+        const double colW = s * bands.at(sheet.bands.first()).source.width();
+        const double pad = (content.width() / 2 - colW) / 2;
+        for (int column = 0; column < 2; ++column) {
+            const double x = content.x() + column * content.width() / 2 + pad;
+            double y = content.y();
+            for (int row = 0; row < 2; ++row) {
+                const int k = column * 2 + row;
+                if (k >= sheet.bands.size())
+                    return;
+                const QRectF source = bands.at(sheet.bands.at(k)).source;
+                const double h = s * source.height();
+                recorder.drawClipped(page, world, QRectF(x, y, colW, h), source);
+                y += h;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace PdfExport {
+
+bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
+           QString *error)
+{
+    // The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
+    // earlier exports use: the sheets land where they always did.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QPageLayout layout = printer.pageLayout();
+    const int resolution = printer.resolution();
+    const QRect paint = layout.paintRectPixels(resolution);
+    const QRect full = layout.fullRectPoints();
+    const double toPoints = 72.0 / resolution;
+    // Device pixels (y down, from the printable area's corner) to PDF points (y up).
+    const QTransform device2page = QTransform(toPoints, 0, 0, -toPoints, 0, full.height())
+                                           .translate(paint.left(), paint.top());
+
+    const QImage picture = document.image();
+    const QVector<Document::Sheet> &sheets = document.sheets();
+    QVector<ImageJob> jobs;
+    QVector<Page> pages;
+    pages.reserve(sheets.size());
+    PageRecorder recorder(picture, jobs);
+    for (const Document::Sheet &sheet : sheets) {
+        Page page;
+        const QRectF bounds = sheet.boundingRect();
+        const double s = qMin(paint.width() / bounds.width(), paint.height() / bounds.height());
+        const QTransform world = QTransform::fromScale(s, s);
+        page.content = matrix(device2page) + "q\n" + matrix(world) + "1 1 1 rg\n0 0 "
+                + number(bounds.width()) + ' ' + number(bounds.height()) + " re\nf\nQ\n";
+        recordSheet(recorder, page, world, document, sheet);
+        if (document.showPageNumbers()) {
+            const int a = int(bounds.width() / 15);
+            const int b = int(bounds.width() / 5);
+            const QRectF target(int(bounds.x() + bounds.width() - b),
+                                int(bounds.y() + bounds.height() - a), b, a);
+            recorder.drawOwn(page, world, target, numberStamp(sheet.index));
+        }
+        pages.append(page);
+    }
+
+    // Every image compresses on its own, on every core; pages go out in order as they are done.
+    const std::function<CompressedImage(const ImageJob &)> compress =
+            [&picture](const ImageJob &job) {
+                return job.rows.isEmpty() ? compressOwn(job.own) : compressRows(picture, job.rows);
+            };
+    QFuture<CompressedImage> compressed = QtConcurrent::mapped(jobs, compress);
+
+    PdfFile file(device);
+    file.header();
+    const int catalog = file.reserve();
+    const int info = file.reserve();
+    const int tree = file.reserve();
+    QByteArray kids;
+    for (int i = 0; i < pages.size() && file.ok(); ++i) {
+        const Page &page = pages.at(i);
+        const int pageId = file.reserve();
+        const int contentId = file.reserve();
+        kids += QByteArray::number(pageId) + " 0 R ";
+        QByteArray xobjects;
+        QList<QPair<int, CompressedImage>> images;
+        for (int k = 0; k < page.images.size(); ++k) {
+            const int imageId = file.reserve();
+            xobjects +=
+                    "/Im" + QByteArray::number(k + 1) + ' ' + QByteArray::number(imageId) + " 0 R ";
+            images.append(qMakePair(imageId, compressed.resultAt(page.images.at(k))));
+        }
+        file.object(pageId,
+                    "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 "
+                            + QByteArray::number(full.width()) + ' '
+                            + QByteArray::number(full.height()) + "] /Contents "
+                            + QByteArray::number(contentId) + " 0 R /Resources << /XObject << "
+                            + xobjects + ">> >> >>");
+        file.stream(contentId, QByteArray(), page.content);
+        for (const auto &image : qAsConst(images)) {
+            const CompressedImage &c = image.second;
+            const QByteArray size = " /Width " + QByteArray::number(c.width) + " /Height "
+                    + QByteArray::number(c.height) + " /BitsPerComponent 8";
+            QByteArray mask;
+            if (!c.alpha.isEmpty()) {
+                const int maskId = file.reserve();
+                file.stream(maskId,
+                            "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size
+                                    + " /Filter /FlateDecode",
+                            c.alpha);
+                mask = " /SMask " + QByteArray::number(maskId) + " 0 R";
+            }
+            file.stream(image.first,
+                        "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size
+                                + " /Filter /FlateDecode" + mask,
+                        c.rgb);
+        }
+        if (progress)
+            progress(i + 1, pages.size());
+    }
+    file.object(tree,
+                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size())
+                        + " >>");
+    file.object(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(tree) + " 0 R >>");
+    file.object(info,
+                "<< /Producer (Pagimo " PAGIMO_VERSION ") /CreationDate (D:"
+                        + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1()
+                        + "Z) >>");
+    const bool written = file.finish(catalog, info);
+    compressed.waitForFinished();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
+}
+
+} // namespace PdfExport
