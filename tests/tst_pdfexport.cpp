@@ -1,0 +1,205 @@
+#include "document/document.h"
+#include "document/pngdecoder.h"
+#include "output/pdfexport.h"
+#include "output/printing.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A device that takes limit bytes and then refuses, as a full disk does.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 limit)
+        : limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (taken + size > limit) {
+            setErrorString(QStringLiteral("device full"));
+            return -1;
+        }
+        taken += size;
+        return size;
+    }
+
+private:
+    qint64 limit;
+};
+
+// Sheets drawn by Qt's own PDF printer: the reference the export must match page for page.
+void printThroughQt(const Document &document, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QPainter painter(&printer);
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    Printing::printSheets(document, &painter, &printer);
+}
+
+// Colourful rows with thin lines: every misplaced row shows.
+QImage stripes(int width, int height, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba((y * 7) & 255, (x * 3 + y) & 255, (y / 40 % 2) * 200,
+                            alpha ? (x < width / 2 ? 255 : 120) : 255);
+    }
+    return image;
+}
+
+} // namespace
+
+// The PDF export against Qt's PDF printer, and against devices that fail.
+class tst_PdfExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void samePagesAsPrinter_data();
+    void samePagesAsPrinter();
+    void failingDevice_data();
+    void failingDevice();
+    void pngDecoder_data();
+    void pngDecoder();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_PdfExport::samePagesAsPrinter_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<bool>("fourUp");
+    QTest::addColumn<int>("margins");
+    QTest::addColumn<bool>("numbers");
+    QTest::addColumn<double>("move"); // a cut move after loading: fractional rows too
+    const QImage picture = stripes(700, 4300, false);
+    QTest::newRow("single, 15") << picture << false << 15 << false << 0.0;
+    QTest::newRow("single, 0, numbers") << picture << false << 0 << true << 0.0;
+    QTest::newRow("single, 30, moved cut") << picture << false << 30 << false << 137.4;
+    QTest::newRow("four, 15") << picture << true << 15 << false << 0.0;
+    QTest::newRow("four, 5, numbers, moved") << picture << true << 5 << true << -212.6;
+    QTest::newRow("translucent picture") << stripes(700, 2500, true) << false << 15 << false
+                                         << 0.0;
+}
+
+void tst_PdfExport::samePagesAsPrinter()
+{
+    QFETCH(QImage, picture);
+    QFETCH(bool, fourUp);
+    QFETCH(int, margins);
+    QFETCH(bool, numbers);
+    QFETCH(double, move);
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(picture));
+    document.moveCut(1, move);
+    document.setLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    QVERIFY(document.setMargins(margins));
+    document.setShowPageNumbers(numbers);
+
+    const QString reference = dir.filePath("qt.pdf");
+    printThroughQt(document, reference);
+    const QString exported = dir.filePath("export.pdf");
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, exported, {}, &error), qPrintable(error));
+
+    const TestSupport::PdfPages expected = TestSupport::readPdf(reference, 50);
+    const TestSupport::PdfPages actual = TestSupport::readPdf(exported, 50);
+    QCOMPARE(actual.count, document.sheets().size());
+    QCOMPARE(actual.count, expected.count);
+    QCOMPARE(actual.sizes, expected.sizes);
+    for (int i = 0; i < actual.count; ++i) {
+        const QImage a = actual.images.at(i).convertToFormat(QImage::Format_RGB32);
+        const QImage e = expected.images.at(i).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(a.size(), e.size());
+        // Translucent pixels: laid over white here, masked over white there; the two roundings
+        // of premultiplied colour put them up to two levels apart.
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+            const QRgb *q = reinterpret_cast<const QRgb *>(e.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                largest = qMax(largest, qAbs(qRed(p[x]) - qRed(q[x])));
+                largest = qMax(largest, qAbs(qGreen(p[x]) - qGreen(q[x])));
+                largest = qMax(largest, qAbs(qBlue(p[x]) - qBlue(q[x])));
+            }
+        }
+        QVERIFY2(largest <= (picture.hasAlphaChannel() ? 2 : 0),
+                 qPrintable(QStringLiteral("page %1 differs by %2").arg(i + 1).arg(largest)));
+    }
+}
+
+void tst_PdfExport::failingDevice_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("at once") << qint64(0);
+    QTest::newRow("in the header") << qint64(10);
+    QTest::newRow("in a page image") << qint64(40000);
+    QTest::newRow("in the last page") << qint64(-2000); // from the end
+}
+
+void tst_PdfExport::failingDevice()
+{
+    QFETCH(qint64, limit);
+    Document document;
+    QVERIFY(document.setImage(stripes(700, 4300, false)));
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    QVERIFY(PdfExport::write(document, &whole, {}, nullptr));
+    FailingDevice device(limit < 0 ? whole.size() + limit : limit);
+    QString error;
+    QVERIFY(!PdfExport::write(document, &device, {}, &error));
+    QCOMPARE(error, QStringLiteral("device full"));
+}
+
+void tst_PdfExport::pngDecoder_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("handled");
+    const QImage rgb = stripes(37, 23, false);
+    QTest::newRow("rgb") << rgb << true;
+    QTest::newRow("rgba") << stripes(37, 23, true) << true;
+    QTest::newRow("grey") << rgb.convertToFormat(QImage::Format_Grayscale8) << true;
+    QTest::newRow("palette") << rgb.convertToFormat(QImage::Format_Indexed8) << true;
+    QTest::newRow("16 bits") << rgb.convertToFormat(QImage::Format_RGBA64) << false;
+}
+
+// Where libspng decodes, its pixels are Qt's own.
+void tst_PdfExport::pngDecoder()
+{
+    QFETCH(QImage, image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    QTEST(PngDecoder::handles(bytes), "handled");
+    const QImage viaQt = QImage::fromData(bytes, "PNG");
+    const QImage viaDocument = Document::decodeImage(bytes, false);
+    QCOMPARE(viaDocument.size(), viaQt.size());
+    QCOMPARE(viaDocument.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             viaQt.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Broken data is refused, not half read.
+    QVERIFY(Document::decodeImage(bytes.left(bytes.size() - 20), false).isNull());
+}
+
+QTEST_MAIN(tst_PdfExport)
+#include "tst_pdfexport.moc"
