@@ -8,6 +8,7 @@
 #include "widgets/popup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -361,8 +362,22 @@ void MainWindow::onSaveClicked()
     qCDebug(lcUi) << "filename:" << fileName;
     if (fileName.isEmpty())
         return;
+    // A long picture takes a moment: a busy cursor, the page count in the status bar, and the
+    // window kept painted (but deaf to input) between pages.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Printing::Progress outer = printProgress;
+    printProgress = [this, outer](int done, int total) {
+        statusBar()->showMessage(tr("正在写入PDF：第 %1 / %2 页").arg(done).arg(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (outer)
+            outer(done, total);
+    };
     QString reason;
-    if (exportPdf(fileName, &reason))
+    const bool written = exportPdf(fileName, &reason);
+    printProgress = outer;
+    statusBar()->showMessage(tr("就绪"));
+    QApplication::restoreOverrideCursor();
+    if (written)
         showNotice(tr("分页图片已输出至文件") + fileName);
     else
         showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + reason);

@@ -4,6 +4,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>正在写入PDF：第 %1 / %2 页</source>
+        <translation>Writing the PDF: page %1 of %2</translation>
+    </message>
+    <message>
         <source>按空白行分页</source>
         <translation>Break pages at blank rows</translation>
     </message>
