@@ -28,12 +28,12 @@ int main(int argc, char *argv[])
     const QString code = dark ? "#2b2d2f" : "#f3f4f6";
     const QString link = dark ? "#6cb6ff" : "#0969da";
     QString html = QStringLiteral("<html><body style='color:%1; font-size:17px;'>").arg(text);
-    const QStringList words = QStringLiteral(
-                                      "archive format compression stream entry header directory "
-                                      "the of and a to in is for that with as on by this file "
-                                      "files data tool command option default value output input "
-                                      "platform library version support read write extract create")
-                                      .split(QLatin1Char(' '));
+    const QStringList words =
+            QStringLiteral("archive format compression stream entry header directory "
+                           "the of and a to in is for that with as on by this file "
+                           "files data tool command option default value output input "
+                           "platform library version support read write extract create")
+                    .split(QLatin1Char(' '));
     quint32 seed = 2026;
     auto next = [&seed](quint32 n) { return (seed = seed * 1664525u + 1013904223u) % n; };
     auto sentence = [&](int length) {
@@ -49,8 +49,7 @@ int main(int argc, char *argv[])
             html += QStringLiteral("<p>");
             for (int s = 0; s < 3 + int(next(4)); ++s)
                 html += sentence(6 + int(next(10))) + QLatin1Char(' ');
-            html += QStringLiteral("<a style='color:%1' href='#'>%2</a></p>")
-                            .arg(link, sentence(3));
+            html += QStringLiteral("<a style='color:%1' href='#'>%2</a></p>").arg(link, sentence(3));
         }
         if (section % 2 == 0) {
             html += QStringLiteral("<table width='100%' cellpadding='12' style='background:%1'>"

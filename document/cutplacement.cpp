@@ -126,27 +126,31 @@ int inkPixels(const QImage &picture, int y)
     return ink;
 }
 
+int nextPageBreak(const QImage &picture, int start, int bandHeight)
+{
+    const int window = qMax(1, int(0.15 * bandHeight));
+    const int end = start + bandHeight; // a full band is rows start to end - 1
+    int best = end;
+    int bestInk = INT_MAX;
+    for (int row = end - window; row <= end; ++row) {
+        const int ink = inkPixels(picture, row);
+        if (ink <= bestInk) {
+            bestInk = ink;
+            best = row;
+        }
+    }
+    qCDebug(lcCut) << "page break:" << best << "ink:" << bestInk;
+    return best;
+}
+
 QVector<int> pageBreaks(const QImage &picture, int bandHeight)
 {
     QVector<int> breaks;
     if (bandHeight < 1)
         return breaks;
-    const int rows = picture.height();
-    const int window = qMax(1, int(0.15 * bandHeight));
-    for (int start = 0; rows - start > bandHeight;) {
-        const int end = start + bandHeight; // a full band is rows start to end - 1
-        int best = end;
-        int bestInk = INT_MAX;
-        for (int row = end - window; row <= end; ++row) {
-            const int ink = inkPixels(picture, row);
-            if (ink <= bestInk) {
-                bestInk = ink;
-                best = row;
-            }
-        }
-        qCDebug(lcCut) << "page break:" << best << "ink:" << bestInk;
-        breaks << best;
-        start = best;
+    for (int start = 0; picture.height() - start > bandHeight;) {
+        start = nextPageBreak(picture, start, bandHeight);
+        breaks << start;
     }
     return breaks;
 }

@@ -30,4 +30,8 @@ int inkPixels(const QImage &picture, int row);
 // so a band keeps as much as fits. Returns the first row of every band after the first.
 QVector<int> pageBreaks(const QImage &picture, int bandHeight);
 
+// The first row of the band after the one starting at start, by the page-break rule; needs the
+// picture's rows up to start + bandHeight. Only for a band that does not reach the picture's end.
+int nextPageBreak(const QImage &picture, int start, int bandHeight);
+
 } // namespace CutPlacement

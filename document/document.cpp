@@ -112,7 +112,8 @@ bool Document::withinBudget(const QSize &size)
     return memory <= 0 || pixels * 4 <= memory / 2;
 }
 
-QImage Document::readImage(const QString &path, LoadError *error, QString *errorString)
+QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
+                           const RowsDecoded &rowsDecoded)
 {
     QFile file;
     const bool standardInput = path == QLatin1String("-");
@@ -144,22 +145,23 @@ QImage Document::readImage(const QString &path, LoadError *error, QString *error
     }
     const bool namedPdf =
             !standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    return decodeImage(bytes, namedPdf, error, errorString);
+    return decodeImage(bytes, namedPdf, error, errorString, rowsDecoded);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
-                             QString *errorString)
+                             QString *errorString, const RowsDecoded &rowsDecoded)
 {
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))
         return decodePdf(bytes, error, errorString);
+    // Row by row only where someone waits for the rows: on its own, Qt's reader is faster.
     QSize pngSize;
-    if (PngDecoder::handles(bytes, &pngSize)) {
+    if (rowsDecoded && PngDecoder::handles(bytes, &pngSize)) {
         if (!withinBudget(pngSize)) {
             report(error, errorString, LoadError::TooLarge, tooLargeMessage(pngSize));
             return QImage();
         }
-        const QImage image = PngDecoder::decode(bytes);
+        const QImage image = PngDecoder::decode(bytes, rowsDecoded);
         if (image.isNull())
             report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
         return image;
@@ -188,7 +190,7 @@ bool Document::load(const QString &path)
 {
     LoadError error = LoadError::None;
     QString errorString;
-    QImage image = readImage(path, &error, &errorString);
+    QImage image = readImage(path, &error, &errorString, m_rowsDecoded);
     if (image.isNull()) {
         m_error = error;
         m_errorString = errorString;

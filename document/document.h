@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QVector>
 
+#include <functional>
+
 // One long picture cut into page bands, and the output sheets of both layouts: the data and the
 // rules (loading, cut placement, margins, layout, print scale). Windows and the exporter present
 // and output it; it needs no window.
@@ -73,6 +75,10 @@ public:
         QRectF contentRect() const;
     };
 
+    // Told, while a picture decodes, how many of its rows are ready (const access only, on any
+    // thread, until the call with all rows, or -1 for a broken file, returns).
+    using RowsDecoded = std::function<void(const QImage &picture, int rows)>;
+
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
 
@@ -90,11 +96,15 @@ public:
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot, with
     // the reason in error and errorString when given.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
-                            QString *errorString = nullptr);
+                            QString *errorString = nullptr,
+                            const RowsDecoded &rowsDecoded = RowsDecoded());
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
-    // name when namedPdf.
+    // name when namedPdf. With rowsDecoded, an 8-bit PNG is decoded row by row and reported.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
-                              QString *errorString = nullptr);
+                              QString *errorString = nullptr,
+                              const RowsDecoded &rowsDecoded = RowsDecoded());
+    // Lets load() report the rows of the picture as they decode, for work that can start early.
+    void setRowsDecoded(const RowsDecoded &observer) { m_rowsDecoded = observer; }
     // Whether a picture of this size may be decoded: at most maxPixels, and its decoded pixels
     // within half of the machine's memory.
     static bool withinBudget(const QSize &size);
@@ -165,6 +175,7 @@ private:
     QString m_fileName;
     QString m_errorString;
     LoadError m_error = LoadError::None;
+    RowsDecoded m_rowsDecoded;
     Placement m_placement = Placement::LightRows;
     QVector<Band> m_bands;
     QVector<Sheet> m_singleSheets;

@@ -43,7 +43,7 @@ bool handles(const QByteArray &bytes, QSize *size)
     return header.bit_depth == 8 && header.interlace_method == 0;
 }
 
-QImage decode(const QByteArray &bytes)
+QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded)
 {
     spng_ihdr header{};
     Context context = open(bytes, &header);
@@ -54,28 +54,42 @@ QImage decode(const QByteArray &bytes)
     const bool alpha = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
             || header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA
             || spng_get_trns(context.get(), &transparency) == 0;
-    if (spng_decode_image(context.get(), nullptr, 0, SPNG_FMT_RGBA8,
-                          SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)
-        != 0)
+    // Truecolour rows are taken as the file stores them; other kinds are expanded to RGBA.
+    const bool rgb = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && !alpha;
+    const bool rgba = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    const int format = rgb || rgba ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+    const int flags = format == SPNG_FMT_PNG ? SPNG_DECODE_PROGRESSIVE
+                                             : SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE;
+    if (spng_decode_image(context.get(), nullptr, 0, format, flags) != 0)
         return QImage();
+    const size_t pixelBytes = rgb ? 3 : 4;
     QImage image(int(header.width), int(header.height),
                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
-    std::vector<uchar> row(size_t(header.width) * 4);
+    std::vector<uchar> row(size_t(header.width) * pixelBytes);
+    // Written through this pointer only: readers of the decoded rows share the image, and a
+    // non-const access would copy it.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = 0; y < image.height(); ++y) {
         const int status = spng_decode_row(context.get(), row.data(), row.size());
-        if (status != 0 && !(status == SPNG_EOI && y == image.height() - 1))
+        if (status != 0 && !(status == SPNG_EOI && y == image.height() - 1)) {
+            if (rowsDecoded)
+                rowsDecoded(image, -1); // broken: readers let go
             return QImage();
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        }
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
         const uchar *p = row.data();
         if (alpha) {
             for (int x = 0; x < image.width(); ++x, p += 4)
                 line[x] = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
         } else {
-            for (int x = 0; x < image.width(); ++x, p += 4)
+            for (int x = 0; x < image.width(); ++x, p += pixelBytes)
                 line[x] = qRgb(p[0], p[1], p[2]);
         }
+        if (rowsDecoded && ((y + 1) % 256 == 0 || y + 1 == image.height()))
+            rowsDecoded(image, y + 1);
     }
     return image;
 }

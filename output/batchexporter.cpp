@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "document/document.h"
+#include "output/pdfexport.h"
 #include "output/printing.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,10 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
 
     Document document;
     document.setPlacement(options.placement);
+    // Bands are compressed while the picture still decodes.
+    PdfExport::Prefetch prefetch(options.placement);
+    document.setRowsDecoded(
+            [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
     if (!document.load(options.input)) {
         err << "pagimo-export: " << options.input << ": " << document.errorString() << '\n';
         err.flush();
@@ -163,7 +168,7 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         };
     }
     QString reason;
-    if (!Printing::exportPdf(document, options.output, progress, &reason)) {
+    if (!Printing::exportPdf(document, options.output, progress, &reason, &prefetch)) {
         err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
         err.flush();
         return CannotWrite;

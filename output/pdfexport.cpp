@@ -1,6 +1,7 @@
 #include "output/pdfexport.h"
 
 #include "buildconfig.h"
+#include "document/cutplacement.h"
 #include "document/document.h"
 
 #include <libdeflate.h>
@@ -14,6 +15,12 @@
 #include <QTransform>
 #include <QtConcurrent>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -21,8 +28,10 @@
 
 namespace {
 
-// Compression level of the page images: zlib's default, which Qt's PDF engine uses too.
-constexpr int compressionLevel = 6;
+// Compression level of the page images. Measured on a 1242 x 60 000 screenshot: 5 writes a
+// PDF smaller than Qt's engine at zlib's default level, for a tenth less time than 6; 4 and
+// below write larger files.
+constexpr int compressionLevel = 5;
 
 // A number as PDF content writes it: fixed point, no exponent, no trailing zeros.
 QByteArray number(double value)
@@ -51,13 +60,7 @@ struct ImageJob
     QImage own; // 32-bit, unpremultiplied
 };
 
-struct CompressedImage
-{
-    int width = 0;
-    int height = 0;
-    QByteArray rgb;   // zlib stream of 8-bit RGB
-    QByteArray alpha; // zlib stream of 8-bit alpha; empty when opaque
-};
+using PdfExport::CompressedImage;
 
 struct Compressor
 {
@@ -80,6 +83,12 @@ struct Compressor
 Compressor &threadCompressor()
 {
     thread_local Compressor compressor;
+#ifdef Q_OS_LINUX
+    // While the picture still decodes, that is the work everything waits for: the workers
+    // yield to it, without being starved when the machine is busy.
+    thread_local const bool niced = setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10) == 0;
+    Q_UNUSED(niced)
+#endif
     return compressor;
 }
 
@@ -278,8 +287,7 @@ public:
         const QRectF to(target.x() + (visible.x() - source.x()) * sx,
                         target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
                         visible.height() * sy);
-        // Whole rows of the picture, as the printer takes them.
-        const QRect rows = visible.toRect() & picture.rect();
+        const QRect rows = PdfExport::bandRows(source, picture.rect());
         if (rows.isEmpty())
             return;
         jobs.append(ImageJob{rows, QImage()});
@@ -360,8 +368,117 @@ void recordSheet(PageRecorder &recorder, Page &page, const QTransform &world,
 
 namespace PdfExport {
 
+QRect bandRows(const QRectF &source, const QRect &picture)
+{
+    // Whole rows of the picture, as the printer takes them.
+    return (source & QRectF(picture)).toRect() & picture;
+}
+
+Prefetch::Prefetch(Document::Placement placement)
+    : placement(placement)
+{ }
+
+Prefetch::~Prefetch()
+{
+    waitForAll();
+}
+
+void Prefetch::waitForAll()
+{
+    for (auto &image : images)
+        image.second.waitForFinished();
+}
+
+void Prefetch::start(const QImage &picture, const QRectF &source)
+{
+    const QRect rows = bandRows(source, picture.rect());
+    if (rows.isEmpty())
+        return;
+    const std::array<int, 4> key{rows.x(), rows.y(), rows.width(), rows.height()};
+    if (images.count(key) == 0) {
+        images[key] = QtConcurrent::run(compressRows, std::cref(picture), rows);
+        ++startedCount;
+    }
+}
+
+QFuture<CompressedImage> Prefetch::take(const QRect &rows)
+{
+    const auto found = images.find({rows.x(), rows.y(), rows.width(), rows.height()});
+    if (found == images.end())
+        return QFuture<CompressedImage>();
+    QFuture<CompressedImage> image = found->second;
+    images.erase(found);
+    return image;
+}
+
+// The same steps, on the same numbers, as Document's pagination and placement, so that the
+// rows come out identical.
+void Prefetch::rowsDecoded(const QImage &picture, int rows)
+{
+    if (rows < 0) {
+        // A broken file: nothing may read the picture any more.
+        waitForAll();
+        images.clear();
+        return;
+    }
+    const int width = picture.width();
+    const int height = picture.height();
+    if (!begun) {
+        begun = true;
+        bandHeight = int(width / Document::bandRatio);
+        if (bandHeight < 1)
+            return;
+        bandCount = int((unsigned(height) + unsigned(bandHeight) - 1) / unsigned(bandHeight));
+        current = QRectF(0, 0, width, bandHeight);
+    }
+    if (bandHeight < 1)
+        return;
+    const bool all = rows >= height;
+    if (placement == Document::Placement::PageBreaks) {
+        while (next >= 0) {
+            if (height - breakStart > bandHeight) {
+                if (!all && rows <= breakStart + bandHeight)
+                    break;
+                const int end = CutPlacement::nextPageBreak(picture, breakStart, bandHeight);
+                start(picture, QRectF(0, breakStart, width, end - breakStart));
+                breakStart = end;
+            } else {
+                if (!all)
+                    break;
+                start(picture, QRectF(0, breakStart, width, bandHeight));
+                next = -1;
+            }
+        }
+    } else {
+        while (next < bandCount) {
+            QRectF band = current;
+            double delta = 0;
+            if (next + 1 < bandCount && placement == Document::Placement::LightRows) {
+                const double window = 0.3 * band.height();
+                const QRect scan = QRectF(band.x(), band.y() + band.height() - window / 2,
+                                          band.width(), window)
+                                           .toAlignedRect()
+                        & picture.rect();
+                if (!all && rows < scan.y() + scan.height())
+                    break;
+                delta = CutPlacement::lightRowOffset(picture, band);
+                band.setHeight(band.height() + delta);
+            } else if (!all && rows < qMin(double(height), band.bottom())) {
+                break;
+            }
+            start(picture, band);
+            ++next;
+            current = QRectF(0, double(next) * bandHeight, width, bandHeight);
+            current.setY(current.y() + delta);
+        }
+    }
+    // The picture's rows are read only until the last report returns.
+    if (all)
+        waitForAll();
+}
+
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
-           QString *error)
+           QString *error, Prefetch *prefetch)
 {
     // The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
     // earlier exports use: the sheets land where they always did.
@@ -403,11 +520,19 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     }
 
     // Every image compresses on its own, on every core; pages go out in order as they are done.
-    const std::function<CompressedImage(const ImageJob &)> compress =
-            [&picture](const ImageJob &job) {
-                return job.rows.isEmpty() ? compressOwn(job.own) : compressRows(picture, job.rows);
-            };
-    QFuture<CompressedImage> compressed = QtConcurrent::mapped(jobs, compress);
+    QVector<QFuture<CompressedImage>> compressed;
+    compressed.reserve(jobs.size());
+    for (const ImageJob &job : qAsConst(jobs)) {
+        QFuture<CompressedImage> image;
+        if (prefetch && !job.rows.isEmpty())
+            image = prefetch->take(job.rows);
+        if (image.isCanceled()) { // not prefetched
+            image = job.rows.isEmpty()
+                    ? QtConcurrent::run(compressOwn, job.own)
+                    : QtConcurrent::run(compressRows, std::cref(picture), job.rows);
+        }
+        compressed.append(image);
+    }
 
     PdfFile file(device);
     file.header();
@@ -426,7 +551,7 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
             const int imageId = file.reserve();
             xobjects +=
                     "/Im" + QByteArray::number(k + 1) + ' ' + QByteArray::number(imageId) + " 0 R ";
-            images.append(qMakePair(imageId, compressed.resultAt(page.images.at(k))));
+            images.append(qMakePair(imageId, compressed[page.images.at(k)].result()));
         }
         file.object(pageId,
                     "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 "
@@ -465,7 +590,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                         + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1()
                         + "Z) >>");
     const bool written = file.finish(catalog, info);
-    compressed.waitForFinished();
+    for (QFuture<CompressedImage> &image : compressed)
+        image.waitForFinished();
     if (!written && error)
         *error = file.errorString();
     return written;

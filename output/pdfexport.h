@@ -1,10 +1,14 @@
 #pragma once
 
+#include "document/document.h"
 #include "output/printing.h"
 
+#include <QFuture>
 #include <QString>
 
-class Document;
+#include <array>
+#include <map>
+
 class QIODevice;
 
 // Writes a document's sheets as an A4 PDF, page for page as Qt's PDF printer draws them (the
@@ -13,9 +17,55 @@ class QIODevice;
 // with libdeflate. Lossless: each image holds its band's pixels exactly.
 namespace PdfExport {
 
+// One page image, compressed: zlib streams of its 8-bit RGB and, when translucent, its alpha.
+struct CompressedImage
+{
+    int width = 0;
+    int height = 0;
+    QByteArray rgb;
+    QByteArray alpha;
+};
+
+// The rows of the picture that a band's source rectangle puts on a page.
+QRect bandRows(const QRectF &source, const QRect &picture);
+
+// Compresses bands while their picture is still decoding. Fed with the rows decoded so far
+// (Document::setRowsDecoded), it places the cuts as the document will once loaded, and starts
+// compressing each band as soon as its rows and its cut are final. write() takes the images
+// whose rows the document's bands name; any other band is compressed then.
+class Prefetch
+{
+public:
+    explicit Prefetch(Document::Placement placement);
+    ~Prefetch();
+    Prefetch(const Prefetch &) = delete;
+    Prefetch &operator=(const Prefetch &) = delete;
+
+    void rowsDecoded(const QImage &picture, int rows);
+    // The image of these rows, when it was compressed here; a canceled future otherwise.
+    QFuture<CompressedImage> take(const QRect &rows);
+    // Images started here, and those not taken yet.
+    int started() const { return startedCount; }
+    int untaken() const { return int(images.size()); }
+
+private:
+    void start(const QImage &picture, const QRectF &source);
+    void waitForAll();
+
+    Document::Placement placement;
+    std::map<std::array<int, 4>, QFuture<CompressedImage>> images;
+    bool begun = false;
+    int bandHeight = 0;
+    int bandCount = 0;
+    int next = 0;   // the band placed next
+    QRectF current; // its rows before its own cut moves
+    int breakStart = 0;
+    int startedCount = 0;
+};
+
 // Writes the PDF to device, which must be open for writing. False, with error set, when the
 // device refuses a write; what was written is then incomplete.
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
-           QString *error);
+           QString *error, Prefetch *prefetch = nullptr);
 
 } // namespace PdfExport

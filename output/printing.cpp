@@ -73,7 +73,7 @@ void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
 }
 
 bool exportPdf(const Document &document, const QString &fileName, const Progress &progress,
-               QString *error)
+               QString *error, PdfExport::Prefetch *prefetch)
 {
     auto fail = [error](const QString &reason) {
         if (error)
@@ -94,7 +94,7 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
             return fail(ReplacementFile::systemReason(errno));
         errno = 0;
         QString writeError;
-        if (!PdfExport::write(document, &file, progress, &writeError)) {
+        if (!PdfExport::write(document, &file, progress, &writeError, prefetch)) {
             const int saved = errno;
             return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
         }

@@ -5,6 +5,9 @@
 #include <functional>
 
 class Document;
+namespace PdfExport {
+class Prefetch;
+}
 class QPainter;
 class QPrinter;
 
@@ -19,8 +22,10 @@ void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress = Progress());
 
 // Writes the sheets as an A4 PDF. False when the file could not be written, in which case an
-// existing file of that name is left untouched and error says why.
+// existing file of that name is left untouched and error says why. Page images compressed
+// while the picture loaded come from prefetch.
 bool exportPdf(const Document &document, const QString &fileName,
-               const Progress &progress = Progress(), QString *error = nullptr);
+               const Progress &progress = Progress(), QString *error = nullptr,
+               PdfExport::Prefetch *prefetch = nullptr);
 
 } // namespace Printing

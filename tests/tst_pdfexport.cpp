@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Document::Placement)
+
 namespace {
 
 // A device that takes limit bytes and then refuses, as a full disk does.
@@ -77,6 +79,8 @@ private slots:
     void samePagesAsPrinter();
     void failingDevice_data();
     void failingDevice();
+    void prefetchDuringDecode_data();
+    void prefetchDuringDecode();
     void pngDecoder_data();
     void pngDecoder();
 
@@ -97,8 +101,7 @@ void tst_PdfExport::samePagesAsPrinter_data()
     QTest::newRow("single, 30, moved cut") << picture << false << 30 << false << 137.4;
     QTest::newRow("four, 15") << picture << true << 15 << false << 0.0;
     QTest::newRow("four, 5, numbers, moved") << picture << true << 5 << true << -212.6;
-    QTest::newRow("translucent picture") << stripes(700, 2500, true) << false << 15 << false
-                                         << 0.0;
+    QTest::newRow("translucent picture") << stripes(700, 2500, true) << false << 15 << false << 0.0;
 }
 
 void tst_PdfExport::samePagesAsPrinter()
@@ -171,6 +174,43 @@ void tst_PdfExport::failingDevice()
     QCOMPARE(error, QStringLiteral("device full"));
 }
 
+void tst_PdfExport::prefetchDuringDecode_data()
+{
+    QTest::addColumn<Document::Placement>("placement");
+    QTest::newRow("light rows") << Document::Placement::LightRows;
+    QTest::newRow("page breaks") << Document::Placement::PageBreaks;
+    QTest::newRow("none") << Document::Placement::None;
+}
+
+// Bands compressed while the picture decoded are the document's bands, every one of them, and
+// the pages come out as without.
+void tst_PdfExport::prefetchDuringDecode()
+{
+    QFETCH(Document::Placement, placement);
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 9000; y += 37)
+        lines << qMakePair(y, y + 22);
+    const QString picture = TestSupport::savePicture(
+            TestSupport::stripWithDarkRows(700, 9000, lines), dir.path(), "lines.png");
+
+    Document plain;
+    plain.setPlacement(placement);
+    QVERIFY(plain.load(picture));
+    QVERIFY(Printing::exportPdf(plain, dir.filePath("plain.pdf")));
+
+    Document document;
+    document.setPlacement(placement);
+    PdfExport::Prefetch prefetch(placement);
+    document.setRowsDecoded(
+            [&prefetch](const QImage &image, int rows) { prefetch.rowsDecoded(image, rows); });
+    QVERIFY(document.load(picture));
+    QCOMPARE(prefetch.started(), document.bands().size());
+    QVERIFY(Printing::exportPdf(document, dir.filePath("prefetched.pdf"), {}, nullptr, &prefetch));
+    QCOMPARE(prefetch.untaken(), 0);
+    QCOMPARE(TestSupport::readPdf(dir.filePath("prefetched.pdf")).images,
+             TestSupport::readPdf(dir.filePath("plain.pdf")).images);
+}
+
 void tst_PdfExport::pngDecoder_data()
 {
     QTest::addColumn<QImage>("image");
@@ -193,12 +233,17 @@ void tst_PdfExport::pngDecoder()
     QVERIFY(image.save(&buffer, "PNG"));
     QTEST(PngDecoder::handles(bytes), "handled");
     const QImage viaQt = QImage::fromData(bytes, "PNG");
-    const QImage viaDocument = Document::decodeImage(bytes, false);
+    int reported = 0;
+    const Document::RowsDecoded rows = [&reported](const QImage &, int count) { reported = count; };
+    const QImage viaDocument = Document::decodeImage(bytes, false, nullptr, nullptr, rows);
+    QFETCH(bool, handled);
+    QCOMPARE(reported, handled ? image.height() : 0);
     QCOMPARE(viaDocument.size(), viaQt.size());
     QCOMPARE(viaDocument.convertToFormat(QImage::Format_ARGB32_Premultiplied),
              viaQt.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     // Broken data is refused, not half read.
-    QVERIFY(Document::decodeImage(bytes.left(bytes.size() - 20), false).isNull());
+    QVERIFY(Document::decodeImage(bytes.left(bytes.size() - 20), false, nullptr, nullptr, rows)
+                    .isNull());
 }
 
 QTEST_MAIN(tst_PdfExport)
