@@ -90,7 +90,6 @@ void tst_Output::init()
 void tst_Output::cleanup()
 {
     delete window;
-    window->document->setShowPageNumbers(false);
 }
 
 void tst_Output::singleSheetIsFitted()

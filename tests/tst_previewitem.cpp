@@ -55,7 +55,6 @@ void tst_PreviewItem::init()
 void tst_PreviewItem::cleanup()
 {
     delete window;
-    window->document->setShowPageNumbers(false);
 }
 
 void tst_PreviewItem::buildSheets()
