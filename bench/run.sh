@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Measures pagimo-export against the tools people would otherwise use, on one tall picture, and
-# runs the micro-benchmarks. Installs what it needs from Debian; prints a table and writes it to
-# bench/out/results.md.
-#   bench/run.sh [RUNS]      (default 5 runs per tool; the median counts)
+# Measures pagimo-export against the tools people would otherwise use and against the release
+# before it, on one tall picture; scores cut placement; runs the micro-benchmarks. Installs what
+# it needs from Debian; prints the tables and writes them to bench/out/results.md.
+#   bench/run.sh [ROUNDS] [BASELINE]   (default 5 rounds; baseline: the commit to compare with)
+# Every round runs each command once, in turn, so a machine whose speed drifts slows all of them
+# alike: the medians and the per-round ratios are the figures to quote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+rounds=${1:-5}
+baseline=${2:-082d1fe}
 out=bench/out
 mkdir -p "$out"
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
-          libqt5svg5-dev libpoppler-qt5-dev fonts-noto-cjk fonts-liberation
-          imagemagick img2pdf time poppler-utils libbenchmark-dev)
+          libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev fonts-noto-cjk
+          fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -26,6 +29,14 @@ fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON -DPAGIMO_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel >/dev/null
 bin=build-bench
+# The release before, built the same way, for "today's" figures and pages.
+base=build-bench/baseline
+if [ ! -x "$base/build/pagimo-export" ]; then
+    rm -rf "$base" && mkdir -p "$base/src"
+    git archive "$baseline" | tar -x -C "$base/src"
+    cmake -S "$base/src" -B "$base/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$base/build" --parallel --target pagimo-export >/dev/null
+fi
 
 export QT_QPA_PLATFORM=offscreen
 width=1242
@@ -34,54 +45,84 @@ picture="$out/tall.png"
 [ -f "$picture" ] || "$bin/bench/pagimo_makepicture" $width $height "$picture" 2>/dev/null
 band=$(awk -v w=$width 'BEGIN { printf "%d", w / 0.7 }')
 export MAGICK_CONFIGURE_PATH="$PWD/bench/imagemagick"
+cat >"$out/pillow_decode.py" <<'PY'
+import sys
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+with Image.open(sys.argv[1]) as image:
+    image.load()
+PY
 
-# measure NAME COMMAND...: runs the command $runs times; records the median wall time (s) and
-# the median peak resident size (KB) in $out/NAME.times.
-measure() {
-    local name=$1
-    shift
-    : >"$out/$name.times"
-    for _ in $(seq "$runs"); do
-        /usr/bin/time -f "%e %M" -o "$out/$name.one" "$@" >/dev/null 2>&1
+names=(pagimo baseline imagemagick pillow qt)
+declare -A commands=(
+    [pagimo]="$bin/pagimo-export $picture $out/pagimo.pdf"
+    [baseline]="$base/build/pagimo-export $picture $out/baseline.pdf"
+    [imagemagick]="bash -c 'rm -f $out/bands/*.png && convert $picture -crop ${width}x${band} +repage $out/bands/band_%03d.png && img2pdf --pagesize A4 $out/bands/band_*.png -o $out/imagemagick.pdf'"
+    [pillow]="/usr/bin/python3 $out/pillow_decode.py $picture"
+    [qt]="$bin/bench/pagimo_decodefloor $picture qt"
+)
+rm -rf "$out/bands" && mkdir -p "$out/bands"
+for name in "${names[@]}"; do : >"$out/$name.times"; done
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for _ in $(seq "$rounds"); do
+    for name in "${names[@]}"; do
+        eval /usr/bin/time -f '"%e %M"' -o "$out/$name.one" "${commands[$name]}" >/dev/null 2>&1
         cat "$out/$name.one" >>"$out/$name.times"
     done
-}
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 seconds() { cut -d' ' -f1 "$out/$1.times" | median; }
 megabytes() { cut -d' ' -f2 "$out/$1.times" | median | awk '{ printf "%.0f", $1 / 1024 }'; }
-
-rm -rf "$out/bands" && mkdir -p "$out/bands"
-measure pagimo "$bin/pagimo-export" "$picture" "$out/pagimo.pdf"
-measure imagemagick bash -c "rm -f $out/bands/*.png && convert '$picture' -crop ${width}x${band} +repage $out/bands/band_%03d.png && img2pdf --pagesize A4 $out/bands/band_*.png -o $out/imagemagick.pdf"
-measure img2pdf bash -c "img2pdf --pagesize A4 $out/bands/band_*.png -o $out/img2pdf.pdf"
-measure floor "$bin/bench/pagimo_decodefloor" "$picture"
-
+# The median of the round-by-round ratios a / b.
+ratio() { paste -d' ' <(cut -d' ' -f1 "$out/$1.times") <(cut -d' ' -f1 "$out/$2.times") | awk '{ printf "%.4f\n", $1 / $2 }' | median | awk '{ printf "%.2f", $1 }'; }
 size() { stat -c %s "$1"; }
 decoded_mb=$(awk -v w=$width -v h=$height 'BEGIN { printf "%.0f", w * h * 4 / 1048576 }')
-p=$(seconds pagimo); m=$(seconds imagemagick); i=$(seconds img2pdf); f=$(seconds floor)
-fastest=$(printf '%s\n%s\n' "$m" "$i" | sort -n | head -1)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Pages against the release before: every page rendered, and the first page's image as stored.
+pdftoppm -r 30 "$out/pagimo.pdf" "$out/render-new" && pdftoppm -r 30 "$out/baseline.pdf" "$out/render-old"
+same_renders=yes
+for old in "$out"/render-old-*.ppm; do
+    cmp -s "$old" "${old/render-old/render-new}" || same_renders=no
+done
+rm -f "$out"/render-*.ppm "$out"/img-*.png
+pdfimages -png -f 1 -l 1 "$out/pagimo.pdf" "$out/img-new" && pdfimages -png -f 1 -l 1 "$out/baseline.pdf" "$out/img-old"
+same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" null: 2>&1 || true)
 
 {
-    echo "Picture: ${width} x ${height} px ($(size "$picture") bytes PNG, $decoded_mb MB decoded); bands of $band rows; $runs runs each, medians."
-    echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo); $(date -u +%Y-%m-%d)."
+    echo "Picture: ${width} x ${height} px ($(size "$picture") bytes PNG, $decoded_mb MB decoded); bands of $band rows."
+    echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo); $(date -u +%Y-%m-%d); load average $load_before before, $load_after after."
+    echo "$rounds rounds, each command once a round in turn; medians, and medians of the per-round ratios."
     echo
-    echo "| tool | time (s) | time / pagimo-export | peak memory (MB) | output (bytes) |"
+    echo "| command | time (s) | pagimo-export / this | peak memory (MB) | output (bytes) |"
     echo "|---|---|---|---|---|"
-    echo "| pagimo-export | $p | 1.00 | $(megabytes pagimo) | $(size "$out/pagimo.pdf") |"
-    echo "| ImageMagick crop + img2pdf | $m | $(ratio "$m" "$p") | $(megabytes imagemagick) | $(size "$out/imagemagick.pdf") |"
-    echo "| img2pdf alone on the cropped bands | $i | $(ratio "$i" "$p") | $(megabytes img2pdf) | $(size "$out/img2pdf.pdf") |"
-    echo "| decode floor (Qt reader, once) | $f | $(ratio "$f" "$p") | $(megabytes floor) | — |"
+    echo "| pagimo-export | $(seconds pagimo) | 1.00 | $(megabytes pagimo) | $(size "$out/pagimo.pdf") |"
+    echo "| pagimo-export of the release before ($baseline) | $(seconds baseline) | $(ratio pagimo baseline) | $(megabytes baseline) | $(size "$out/baseline.pdf") |"
+    echo "| ImageMagick crop + img2pdf | $(seconds imagemagick) | $(ratio pagimo imagemagick) | $(megabytes imagemagick) | $(size "$out/imagemagick.pdf") |"
+    echo "| Pillow: decode the PNG | $(seconds pillow) | $(ratio pagimo pillow) | $(megabytes pillow) | — |"
+    echo "| Qt's reader: decode the PNG | $(seconds qt) | $(ratio pagimo qt) | $(megabytes qt) | — |"
     echo
     echo "Targets:"
-    echo "- time against the fastest peer: $(ratio "$p" "$fastest") (target at most 0.5)"
-    echo "- time against the decode floor: $(ratio "$p" "$f") (target at most 2)"
-    echo "- peak memory: $(megabytes pagimo) MB against 1.5 x $decoded_mb + 100 = $(awk -v d="$decoded_mb" 'BEGIN { printf "%.0f", 1.5 * d + 100 }') MB"
-    echo "- output size against ImageMagick's lossless PDF: $(ratio "$(size "$out/pagimo.pdf")" "$(size "$out/imagemagick.pdf")") (target at most 1)"
+    echo "- against ImageMagick's crop to PDF: $(ratio pagimo imagemagick) (at most 0.35)"
+    echo "- against Pillow's decode: $(ratio pagimo pillow) (at most 1.3)"
+    echo "- peak memory: $(megabytes pagimo) MB (at most 1.5 x $decoded_mb + 100 = $(awk -v d="$decoded_mb" 'BEGIN { printf "%.0f", 1.5 * d + 100 }') MB)"
+    echo "- PDF size against the release before: $(size "$out/pagimo.pdf") / $(size "$out/baseline.pdf") bytes (no larger)"
+    echo "- pages against the release before: every page rendered alike: $same_renders; first page's stored image, pixels differing: $same_images"
     echo
-    echo "PDF page encoding (the same bands, printPages only):"
+    echo "Cut placement (pagimo_cutscore; columns: picture, size, placement, cuts, cuts slicing text, cuts touching ink, most text pixels on one cut, largest band / band height):"
     echo
-    "$bin/bench/pagimo_bench_encoding" "$picture" "$out"
+    "$bin/bench/pagimo_makepage" light 1080 "$out/docs-light.png" >/dev/null
+    "$bin/bench/pagimo_makepage" dark 1080 "$out/docs-dark.png" >/dev/null
+    convert "$out/docs-light.png" -quality 85 "$out/docs-light.jpg"
+    convert "$out/docs-dark.png" -quality 85 "$out/docs-dark.jpg"
+    convert "$out/docs-dark.png" -colors 64 "$out/docs-dark.gif"
+    "$bin/bench/pagimo_makepicture" 1242 12000 "$out/chat.png" 2>/dev/null
+    echo "| picture | size | placement | cuts | slice text | touch ink | most text px | largest band |"
+    echo "|---|---|---|---|---|---|---|---|"
+    for p in chat.png docs-light.png docs-light.jpg docs-dark.png docs-dark.jpg docs-dark.gif; do
+        "$bin/bench/pagimo_cutscore" "$out/$p" none light breaks 2>/dev/null
+    done
     echo
     echo "Micro-benchmarks:"
     echo

@@ -31,15 +31,9 @@ template<typename Pass> unsigned int bestRow(const QImage &strip, Pass pass)
     return row;
 }
 
-bool isLight(QRgb pixel)
-{
-    return qRed(pixel) > 191;
-}
-
-bool isDark(QRgb pixel)
-{
-    return qRed(pixel) < 64;
-}
+// Lambdas rather than functions, so that the scan inlines them.
+const auto isLight = [](QRgb pixel) { return qRed(pixel) > 191; };
+const auto isDark = [](QRgb pixel) { return qRed(pixel) < 64; };
 
 // Row y of image as 32-bit pixels.
 QImage rowOf(const QImage &image, int y)

@@ -2,6 +2,7 @@
 
 #include "document/cutplacement.h"
 #include "document/pngdecoder.h"
+#include "document/stitcher.h"
 
 #include <poppler-qt5.h>
 
@@ -12,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -196,13 +198,97 @@ bool Document::load(const QString &path)
         m_errorString = errorString;
         return false;
     }
-    if (!setImage(std::move(image)))
+    return adopt(std::move(image), QStringList{path});
+}
+
+namespace {
+
+// Compares names as people count: runs of digits by their value, the rest without case.
+int naturalCompare(const QString &a, const QString &b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int endA = i, endB = j;
+            while (endA < a.size() && a.at(endA).isDigit())
+                ++endA;
+            while (endB < b.size() && b.at(endB).isDigit())
+                ++endB;
+            // Leading zeros aside, the longer run is the larger number.
+            const QStringRef digitsA = a.midRef(i, endA - i), digitsB = b.midRef(j, endB - j);
+            int skipA = 0, skipB = 0;
+            while (skipA + 1 < digitsA.size() && digitsA.at(skipA) == QLatin1Char('0'))
+                ++skipA;
+            while (skipB + 1 < digitsB.size() && digitsB.at(skipB) == QLatin1Char('0'))
+                ++skipB;
+            const QStringRef valueA = digitsA.mid(skipA), valueB = digitsB.mid(skipB);
+            if (valueA.size() != valueB.size())
+                return valueA.size() < valueB.size() ? -1 : 1;
+            if (const int c = valueA.compare(valueB))
+                return c;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const int c = QString::compare(a.at(i), b.at(j), Qt::CaseInsensitive);
+        if (c)
+            return c;
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) - (b.size() - j);
+}
+
+} // namespace
+
+QStringList Document::naturalOrder(QStringList paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return naturalCompare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+    return paths;
+}
+
+bool Document::loadSeries(const QStringList &unordered, bool stitch)
+{
+    if (unordered.size() == 1)
+        return load(unordered.first());
+    const QStringList paths = naturalOrder(unordered);
+    QList<QImage> pictures;
+    for (const QString &path : paths) {
+        LoadError error = LoadError::None;
+        QString errorString;
+        const QImage picture = readImage(path, &error, &errorString);
+        if (picture.isNull()) {
+            m_error = error;
+            m_errorString = QFileInfo(path).fileName() + QStringLiteral(": ") + errorString;
+            return false;
+        }
+        pictures << picture;
+    }
+    QString problem;
+    const QImage joined =
+            stitch ? Stitcher::join(pictures, &problem).image : Stitcher::stack(pictures, &problem);
+    pictures.clear();
+    if (joined.isNull()) {
+        m_error = problem.isEmpty() ? LoadError::TooLarge : LoadError::NotAPicture;
+        m_errorString = problem.isEmpty() ? tooLargeMessage(QSize(0, 0)) : problem;
         return false;
-    m_fileName = path;
-    return true;
+    }
+    if (!withinBudget(joined.size())) {
+        m_error = LoadError::TooLarge;
+        m_errorString = tooLargeMessage(joined.size());
+        return false;
+    }
+    return adopt(joined, paths);
 }
 
 bool Document::setImage(QImage image)
+{
+    return adopt(std::move(image), QStringList());
+}
+
+bool Document::adopt(QImage image, const QStringList &files)
 {
     const int w = image.width();
     const int h = image.height();
@@ -225,7 +311,8 @@ bool Document::setImage(QImage image)
         return false;
     }
     m_pixmap = pixmap;
-    m_fileName.clear();
+    m_fileName = files.value(0);
+    m_fileNames = files;
     m_error = LoadError::None;
     m_errorString.clear();
     paginate();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QRectF>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -86,6 +87,16 @@ public:
     // file is read once, so pipes work. On failure the document stays as it was, and error()
     // and errorString() say why.
     bool load(const QString &path);
+    // Reads several pictures and joins them top to bottom into one, then paginates it: with
+    // stitch, what repeats (bars, scrolled overlaps) is kept once; without, they are stacked.
+    // The pictures go in the natural order of their names. On failure the document stays as it
+    // was.
+    bool loadSeries(const QStringList &paths, bool stitch = true);
+    // The files the picture came from: one, or the series that was joined.
+    QStringList fileNames() const { return m_fileNames; }
+    // Sorts file names as people count: shot-2 before shot-10.
+    static QStringList naturalOrder(QStringList paths);
+
     // Paginates a picture already in memory; false when it is 10 pixels or less across.
     bool setImage(QImage image);
     bool isEmpty() const { return m_pixmap.isNull(); }
@@ -167,12 +178,15 @@ signals:
     void pageNumbersChanged(bool on);
 
 private:
+    // Takes the picture as the document's, from files, and paginates it.
+    bool adopt(QImage image, const QStringList &files);
     void paginate();
     void buildSheets(int height);
     bool stepMargins(int step);
 
     QPixmap m_pixmap;
     QString m_fileName;
+    QStringList m_fileNames;
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;

@@ -11,6 +11,8 @@
 #include "mainwindow/usersettings.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QScrollBar>
@@ -52,6 +54,41 @@ void MainWindow::onPageBreaksToggled(bool on)
     document->repaginate();
 }
 
+bool MainWindow::loadFiles(const QStringList &paths)
+{
+    if (paths.size() == 1)
+        return loadFile(paths.first());
+    if (paths.isEmpty())
+        return false;
+    document->setPlacement(placement());
+    if (!document->loadSeries(paths)) {
+        showNotice(document->errorString());
+        return false;
+    }
+    return true;
+}
+
+// The title names the open picture; a joined series is named by its first and last files, and
+// the status bar lists them all.
+void MainWindow::showFileNames()
+{
+    const QStringList files = document->fileNames();
+    if (files.isEmpty())
+        return;
+    const QString first = QFileInfo(files.first()).fileName();
+    if (files.size() == 1) {
+        setWindowTitle(QStringLiteral("%1 - %2").arg(first, tr("Pagimo")));
+        return;
+    }
+    const QString last = QFileInfo(files.last()).fileName();
+    setWindowTitle(QStringLiteral("%1 … %2 - %3").arg(first, last, tr("Pagimo")));
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    statusBar()->showMessage(
+            tr("已拼接 %1 张图片：%2").arg(files.size()).arg(names.join(QStringLiteral(", "))));
+}
+
 void MainWindow::presentDocument()
 {
     longImage = document->pixmap();
@@ -79,6 +116,7 @@ void MainWindow::presentDocument()
     refitViews();
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
 
+    showFileNames();
     saveAct->setEnabled(true);
     printAct->setEnabled(true);
     extandAct->setEnabled(true);

@@ -214,11 +214,12 @@ void MainWindow::showNotice(const QString &text)
 void MainWindow::onOpenClicked()
 {
     qCDebug(lcUi) << "onOpen";
-    const QString path =
-            QFileDialog::getOpenFileName(this, tr("open an image file"), QStringLiteral("."),
-                                         QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
-    if (!path.isEmpty())
-        loadFile(path);
+    // Several pictures may be chosen at once: a screenshot series is joined into one.
+    const QStringList paths =
+            QFileDialog::getOpenFileNames(this, tr("open an image file"), QStringLiteral("."),
+                                          QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
+    if (!paths.isEmpty())
+        loadFiles(paths);
 }
 
 void MainWindow::onResizeClicked()
@@ -306,23 +307,25 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
+    QStringList paths;
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty())
-        return;
-    const QString text = urls.first().toString();
-    qCDebug(lcUi) << text;
+    for (const QUrl &url : urls) {
+        const QString text = url.toString();
+        qCDebug(lcUi) << text;
 #ifdef Q_OS_WIN
-    if (!text.startsWith(QLatin1String("file:///")))
-        return;
-    const QString path = text.mid(8);
+        if (!text.startsWith(QLatin1String("file:///")))
+            continue;
+        paths << text.mid(8);
 #else
-    // A file URL that names a host is a network share, not a local file.
-    if (!urls.first().isLocalFile() || !urls.first().host().isEmpty())
-        return;
-    const QString path = urls.first().toLocalFile();
+        // A file URL that names a host is a network share, not a local file.
+        if (!url.isLocalFile() || !url.host().isEmpty())
+            continue;
+        paths << url.toLocalFile();
 #endif
-    qCDebug(lcUi) << path;
-    loadFile(path);
+    }
+    qCDebug(lcUi) << paths;
+    if (!paths.isEmpty())
+        loadFiles(paths);
 }
 
 void MainWindow::printPages(QPainter *painter, QPrinter *printer)

@@ -38,6 +38,9 @@ public:
     // Loads and paginates a picture or the first page of a PDF. On failure the notice names
     // the problem and the document on screen stays as it was; returns whether it loaded.
     bool loadFile(const QString &path);
+    // Several pictures are joined into one long picture first (a screenshot series); one is
+    // loaded as loadFile does.
+    bool loadFiles(const QStringList &paths);
     void refitViews();
     void buildSheets();
     void autoCutAll();
@@ -112,6 +115,7 @@ private slots:
 private:
     Document::Placement placement() const;
     void presentDocument();
+    void showFileNames();
     void onCutMoved(int band);
     void onLayoutChanged(Document::Layout layout);
     QGraphicsScene *sceneOf(Document::Layout layout) const;

@@ -16,7 +16,8 @@ struct Options
     int margins = Document::defaultMargins;
     Document::Placement placement = Document::Placement::LightRows;
     bool pageNumbers = false;
-    QString input;
+    bool stitch = true;
+    QStringList inputs;
     QString output;
 };
 
@@ -58,6 +59,8 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
                 return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
         } else if (argument == QLatin1String("--page-numbers")) {
             options.pageNumbers = true;
+        } else if (argument == QLatin1String("--no-stitch")) {
+            options.stitch = false;
         } else if (name == QLatin1String("--layout")) {
             QString layout;
             if (!value(layout))
@@ -83,12 +86,12 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
     }
     if (help || version)
         return QString();
-    if (positional.size() != 2)
+    if (positional.size() < 2)
         return QStringLiteral(
                        "expected an input picture and an output PDF file, got %1 argument(s)")
                 .arg(positional.size());
-    options.input = positional.at(0);
-    options.output = positional.at(1);
+    options.output = positional.takeLast();
+    options.inputs = positional;
     return QString();
 }
 
@@ -97,11 +100,14 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
 QString BatchExporter::usage()
 {
     return QStringLiteral(
-            "Usage: pagimo-export [options] INPUT OUTPUT.pdf\n"
+            "Usage: pagimo-export [options] INPUT... OUTPUT.pdf\n"
             "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one "
             "PDF.\n"
-            "INPUT - reads the picture from standard input. An existing OUTPUT is replaced only by "
-            "a complete PDF.\n"
+            "INPUT - reads the picture from standard input. Several INPUTs (a screenshot series) "
+            "are "
+            "joined\ninto one long picture in the natural order of their names, each repeated bar "
+            "and scrolled\noverlap kept once. An existing OUTPUT is replaced only by a complete "
+            "PDF.\n"
             "\n"
             "Options:\n"
             "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
@@ -116,6 +122,7 @@ QString BatchExporter::usage()
             "                        none   the cuts stay at every page height\n"
             "  --no-auto-cut         the same as --cuts none\n"
             "  --page-numbers        number the sheets\n"
+            "  --no-stitch           stack several inputs as they are, repeats and all\n"
             "  --help                show this help\n"
             "  --version             show the version\n");
 }
@@ -149,8 +156,14 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     PdfExport::Prefetch prefetch(options.placement);
     document.setRowsDecoded(
             [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
-    if (!document.load(options.input)) {
-        err << "pagimo-export: " << options.input << ": " << document.errorString() << '\n';
+    const bool loaded = options.inputs.size() == 1
+            ? document.load(options.inputs.first())
+            : document.loadSeries(options.inputs, options.stitch);
+    if (!loaded) {
+        err << "pagimo-export: "
+            << (options.inputs.size() == 1 ? options.inputs.first() + QStringLiteral(": ")
+                                           : QString())
+            << document.errorString() << '\n';
         err.flush();
         return BadInput;
     }

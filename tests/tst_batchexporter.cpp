@@ -58,8 +58,8 @@ void tst_BatchExporter::arguments_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "2.1" << 0;
     QTest::newRow("no arguments") << QStringList() << 2 << "Usage: pagimo-export" << 0;
     QTest::newRow("one file") << QStringList{"IN"} << 2 << "expected an input picture" << 0;
-    QTest::newRow("three files") << QStringList{"IN", "OUT", "more"} << 2 << "got 3 argument(s)"
-                                 << 0;
+    QTest::newRow("series with a missing file") << QStringList{"IN", "missing.png", "OUT"} << 1
+                                                << "missing.png: cannot read the file" << 0;
     QTest::newRow("bad layout") << QStringList{"--layout", "three", "IN", "OUT"} << 2
                                 << "unknown layout" << 0;
     QTest::newRow("layout without value")

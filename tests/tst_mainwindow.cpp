@@ -162,17 +162,19 @@ void tst_MainWindow::drop_data()
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<bool>("hasText");
     QTest::addColumn<int>("loadedWidth"); // 0: nothing loaded
+    QTest::addColumn<bool>("notice");
 
     const QString f = QUrl::fromLocalFile(first).toString();
     const QString s = QUrl::fromLocalFile(second).toString();
-    QTest::newRow("one file") << "window" << QStringList{f} << false << 300;
-    QTest::newRow("first of two") << "window" << QStringList{s, f} << false << 500;
-    QTest::newRow("on the main view") << "view" << QStringList{s} << false << 500;
+    QTest::newRow("one file") << "window" << QStringList{f} << false << 300 << false;
+    // Several files are joined into one picture; these two differ in width, which is refused.
+    QTest::newRow("two of different widths") << "window" << QStringList{s, f} << false << 0 << true;
+    QTest::newRow("on the main view") << "view" << QStringList{s} << false << 500 << false;
     QTest::newRow("web address") << "window" << QStringList{"https://example.com/long.png"} << false
-                                 << 0;
+                                 << 0 << false;
     QTest::newRow("network share")
-            << "window" << QStringList{"file://server/share/long.png"} << false << 0;
-    QTest::newRow("no url") << "window" << QStringList() << true << 0;
+            << "window" << QStringList{"file://server/share/long.png"} << false << 0 << false;
+    QTest::newRow("no url") << "window" << QStringList() << true << 0 << false;
 }
 
 void tst_MainWindow::drop()
@@ -181,6 +183,7 @@ void tst_MainWindow::drop()
     QFETCH(QStringList, urls);
     QFETCH(bool, hasText);
     QFETCH(int, loadedWidth);
+    QFETCH(bool, notice);
 
     MainWindow window;
     window.show();
@@ -206,8 +209,7 @@ void tst_MainWindow::drop()
     QCOMPARE(window.saveAct->isEnabled(), loadedWidth > 0);
     if (loadedWidth)
         QCOMPARE(window.mainScene->sceneRect().width(), double(loadedWidth));
-    else
-        QVERIFY(!window.popUp->isVisible());
+    QCOMPARE(window.popUp->isVisible(), notice);
 }
 
 void tst_MainWindow::helpIsCentred()

@@ -4,6 +4,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>已拼接 %1 张图片：%2</source>
+        <translation>Joined %1 pictures: %2</translation>
+    </message>
+    <message>
         <source>正在写入PDF：第 %1 / %2 页</source>
         <translation>Writing the PDF: page %1 of %2</translation>
     </message>
@@ -311,6 +315,13 @@ https://community.pagimo.example</translation>
     <message>
         <source>无法创建文件</source>
         <translation>the file cannot be created</translation>
+    </message>
+</context>
+<context>
+    <name>Stitcher</name>
+    <message>
+        <source>图片宽度不同，不能拼接：第%1张宽%2像素，第1张宽%3像素</source>
+        <translation>the pictures differ in width and cannot be joined: picture %1 is %2 pixels wide, picture 1 is %3</translation>
     </message>
 </context>
 </TS>
