@@ -124,6 +124,10 @@ same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" n
         "$bin/bench/pagimo_cutscore" "$out/$p" none light breaks 2>/dev/null
     done
     echo
+    echo "Joining screenshots (pagimo_stitchbench):"
+    echo
+    "$bin/bench/pagimo_stitchbench" 9 2>/dev/null
+    echo
     echo "Micro-benchmarks:"
     echo
     echo '```'
