@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSignalBlocker>
+#include <QUndoStack>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -99,9 +100,137 @@ QRectF Document::Sheet::contentRect() const
                   sheet.height() - margins.top() - margins.bottom());
 }
 
+// An undoable edit of a document: knows the document, and restores its print scale on undo,
+// which edits only ever lower.
+class DocumentCommand : public QUndoCommand
+{
+public:
+    explicit DocumentCommand(Document *document)
+        : document(document)
+        , ratioBefore(document->m_pageRatio)
+    { }
+
+protected:
+    int &handMoved() { return document->m_handMovedCuts; }
+    void restoreRatio()
+    {
+        if (document->m_pageRatio != ratioBefore) {
+            document->m_pageRatio = ratioBefore;
+            emit document->pageRatioChanged(ratioBefore);
+        }
+    }
+
+    Document *document;
+    double ratioBefore;
+};
+
+namespace {
+
+class CutCommand : public DocumentCommand
+{
+public:
+    CutCommand(Document *document, int band, double delta)
+        : DocumentCommand(document)
+        , band(band)
+        , delta(delta)
+    {
+        setText(Document::tr("移动分割线"));
+    }
+    void redo() override
+    {
+        document->moveCut(band, delta);
+        ++handMoved();
+    }
+    void undo() override
+    {
+        document->moveCut(band, -delta);
+        restoreRatio();
+        --handMoved();
+    }
+
+private:
+    int band;
+    double delta;
+};
+
+class MarginsCommand : public DocumentCommand
+{
+public:
+    MarginsCommand(Document *document, int step)
+        : DocumentCommand(document)
+        , layout(document->layout())
+        , step(step)
+    {
+        setText(Document::tr("改变边距"));
+    }
+    void redo() override { apply(step); }
+    void undo() override { apply(-step); }
+
+private:
+    // Margins belong to a layout: the step goes to the one it was made on.
+    void apply(int by)
+    {
+        const Document::Layout current = document->layout();
+        if (current == layout) {
+            document->setMargins(document->margins() + by);
+            return;
+        }
+        {
+            const QSignalBlocker quiet(document);
+            document->setLayout(layout);
+            document->setMargins(document->margins() + by);
+            document->setLayout(current);
+        }
+        emit document->marginsChanged(layout);
+    }
+    Document::Layout layout;
+    int step;
+};
+
+class LayoutCommand : public DocumentCommand
+{
+public:
+    LayoutCommand(Document *document, Document::Layout layout)
+        : DocumentCommand(document)
+        , before(document->layout())
+        , after(layout)
+    {
+        setText(Document::tr("切换单/双排"));
+    }
+    void redo() override { document->setLayout(after); }
+    void undo() override { document->setLayout(before); }
+
+private:
+    Document::Layout before;
+    Document::Layout after;
+};
+
+} // namespace
+
 Document::Document(QObject *parent)
     : QObject(parent)
+    , m_undoStack(new QUndoStack(this))
 { }
+
+void Document::editCut(int band, double delta)
+{
+    if (band >= 0 && band < m_bands.size())
+        m_undoStack->push(new CutCommand(this, band, delta));
+}
+
+bool Document::editMargins(int step)
+{
+    if (!isValidMargins(margins() + step))
+        return false;
+    m_undoStack->push(new MarginsCommand(this, step));
+    return true;
+}
+
+void Document::editLayout(Layout layout)
+{
+    if (layout != m_layout)
+        m_undoStack->push(new LayoutCommand(this, layout));
+}
 
 Document::~Document() = default;
 
@@ -311,6 +440,8 @@ bool Document::adopt(QImage image, const QStringList &files)
         return false;
     }
     m_pixmap = pixmap;
+    m_undoStack->clear();
+    m_handMovedCuts = 0;
     m_fileName = files.value(0);
     m_fileNames = files;
     m_error = LoadError::None;
@@ -334,6 +465,8 @@ void Document::repaginate()
 {
     if (isEmpty())
         return;
+    m_undoStack->clear();
+    m_handMovedCuts = 0;
     paginate();
     emit loaded();
 }

@@ -14,9 +14,12 @@
 // One long picture cut into page bands, and the output sheets of both layouts: the data and the
 // rules (loading, cut placement, margins, layout, print scale). Windows and the exporter present
 // and output it; it needs no window.
+class QUndoStack;
+
 class Document : public QObject
 {
     Q_OBJECT
+    friend class DocumentCommand;
 
 public:
     enum Layout { SingleLayout, FourUpLayout };
@@ -157,6 +160,16 @@ public:
     bool setMargins(int percent);
     static bool isValidMargins(int percent);
 
+    // The user's edits, undoable through undoStack(); a load starts it afresh.
+    QUndoStack *undoStack() const { return m_undoStack; }
+    // Moves a cut by hand (a drag).
+    void editCut(int band, double delta);
+    // One margin step on the current layout: +5 or -5 percent; false at the limit.
+    bool editMargins(int step);
+    void editLayout(Layout layout);
+    // Cut moves by hand that are applied now (undone ones do not count).
+    int handMovedCuts() const { return m_handMovedCuts; }
+
     bool showPageNumbers() const { return m_showPageNumbers; }
     void setShowPageNumbers(bool on);
 
@@ -196,6 +209,8 @@ private:
     QVector<Sheet> m_fourUpSheets;
     Layout m_layout = SingleLayout;
     bool m_showPageNumbers = false;
+    QUndoStack *m_undoStack;
+    int m_handMovedCuts = 0;
     double m_pageRatio = fullPageRatio;
     mutable double m_maxColumnHeight = 0;
 };

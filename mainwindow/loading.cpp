@@ -77,11 +77,11 @@ void MainWindow::showFileNames()
         return;
     const QString first = QFileInfo(files.first()).fileName();
     if (files.size() == 1) {
-        setWindowTitle(QStringLiteral("%1 - %2").arg(first, tr("Pagimo")));
+        setWindowTitle(QStringLiteral("%1[*] - %2").arg(first, tr("Pagimo")));
         return;
     }
     const QString last = QFileInfo(files.last()).fileName();
-    setWindowTitle(QStringLiteral("%1 … %2 - %3").arg(first, last, tr("Pagimo")));
+    setWindowTitle(QStringLiteral("%1 … %2[*] - %3").arg(first, last, tr("Pagimo")));
     QStringList names;
     for (const QString &file : files)
         names << QFileInfo(file).fileName();
@@ -117,13 +117,15 @@ void MainWindow::presentDocument()
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
 
     showFileNames();
+    addRecent(document->fileNames());
     saveAct->setEnabled(true);
     printAct->setEnabled(true);
-    extandAct->setEnabled(true);
-    shrinkAct->setEnabled(true);
     zoominAct->setEnabled(true);
     zoomoutAct->setEnabled(true);
     twoColsAct->setEnabled(true);
+    twoColsAct->setChecked(document->layout() == Document::FourUpLayout);
+    setWindowModified(false);
+    updateDocumentStatus();
 }
 
 void MainWindow::buildSheets()
@@ -176,6 +178,8 @@ void MainWindow::onCutMoved(int band)
 
 void MainWindow::onLayoutChanged(Document::Layout layout)
 {
+    twoColsAct->setChecked(layout == Document::FourUpLayout);
+    updateDocumentStatus();
     currentLeftScene = sceneOf(layout);
     leftView->setScene(currentLeftScene);
     leftView->viewport()->update();

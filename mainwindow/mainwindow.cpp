@@ -4,10 +4,20 @@
 #include "views/mainview.h"
 #include "views/previewitem.h"
 #include "mainwindow/usersettings.h"
+#include "updater/fvupdater.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUndoStack>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QDragEnterEvent>
@@ -52,7 +62,7 @@ MainWindow::MainWindow()
     currentLeftScene = singleScene;
     leftView->setScene(currentLeftScene);
 
-    setWindowTitle(tr("Pagimo"));
+    setWindowTitle(tr("Pagimo") + QStringLiteral("[*]"));
 
     splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(leftView);
@@ -62,6 +72,12 @@ MainWindow::MainWindow()
 
     createToolBars();
     statusBar()->showMessage(tr("就绪"));
+    documentStatus = new QLabel;
+    // As tall from the start as its text will be, so that the views do not shrink when it
+    // first shows.
+    documentStatus->setMinimumHeight(
+            documentStatus->fontMetrics().boundingRect(tr("%1页 · %2 · 边距%3%")).height());
+    statusBar()->addPermanentWidget(documentStatus);
 
     resize(1024, 768);
 
@@ -91,6 +107,11 @@ MainWindow::MainWindow()
         twoColScene->update();
     });
     connect(document, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
+    connect(document, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);
+    connect(document->undoStack(), &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
+    // Ctrl and the wheel zoom the bands, as in every viewer.
+    mainView->viewport()->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -120,11 +141,13 @@ void MainWindow::createActions()
 
     zoominAct = new QAction(QIcon(QStringLiteral(":/icons/zoomin.png")), tr("放大"), this);
     zoominAct->setStatusTip(tr("放大画布显示更多细节"));
+    zoominAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
     zoominAct->setEnabled(false);
     connect(zoominAct, &QAction::triggered, this, &MainWindow::onZoominClicked);
 
     zoomoutAct = new QAction(QIcon(QStringLiteral(":/icons/zoomout.png")), tr("缩小"), this);
     zoomoutAct->setStatusTip(tr("缩小画布显示更多图片"));
+    zoomoutAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
     zoomoutAct->setEnabled(false);
     connect(zoomoutAct, &QAction::triggered, this, &MainWindow::onZoomoutClicked);
 
@@ -146,14 +169,25 @@ void MainWindow::createActions()
     connect(printAct, &QAction::triggered, this, &MainWindow::onPrintClicked);
 
     exitAct = new QAction(tr("退出"), this);
-    exitAct->setShortcut(QKeySequence(tr("Ctrl+X")));
+    // Ctrl+X as always, and the platform's own Quit sequence.
+    exitAct->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(QKeySequence::Quit)});
     exitAct->setStatusTip(tr("关闭窗口退出应用程序"));
     connect(exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
 
     twoColsAct = new QAction(QIcon(QStringLiteral(":/icons/twocols.png")), tr("双排"), this);
     twoColsAct->setStatusTip(tr("页面单/双排输出切换"));
+    twoColsAct->setCheckable(true);
     twoColsAct->setEnabled(false);
     connect(twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
+
+    undoAct = document->undoStack()->createUndoAction(this, tr("撤销"));
+    undoAct->setShortcut(QKeySequence::Undo);
+    redoAct = document->undoStack()->createRedoAction(this, tr("重做"));
+    redoAct->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(tr("Ctrl+Shift+Z"))});
+
+    checkUpdatesAct = new QAction(tr("检查更新"), this);
+    checkUpdatesAct->setStatusTip(tr("检查是否有新版本"));
+    connect(checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
 
     pageBreaksAct = new QAction(tr("按空白行分页"), this);
     pageBreaksAct->setCheckable(true);
@@ -168,12 +202,17 @@ void MainWindow::createMenus()
 {
     fileMenu = menuBar()->addMenu(tr("文件"));
     fileMenu->addAction(openAct);
+    recentMenu = fileMenu->addMenu(tr("最近打开"));
+    fillRecentMenu();
     fileMenu->addAction(saveAct);
     fileMenu->addAction(printAct);
     fileMenu->addSeparator();
     fileMenu->addAction(exitAct);
 
     editMenu = menuBar()->addMenu(tr("编辑"));
+    editMenu->addAction(undoAct);
+    editMenu->addAction(redoAct);
+    editMenu->addSeparator();
     editMenu->addAction(twoColsAct);
     editMenu->addAction(pageBreaksAct);
     editMenu->addSeparator();
@@ -185,6 +224,7 @@ void MainWindow::createMenus()
 
     helpMenu = menuBar()->addMenu(tr("帮助"));
     helpMenu->addAction(helpAct);
+    helpMenu->addAction(checkUpdatesAct);
 }
 
 void MainWindow::createToolBars()
@@ -215,11 +255,12 @@ void MainWindow::onOpenClicked()
 {
     qCDebug(lcUi) << "onOpen";
     // Several pictures may be chosen at once: a screenshot series is joined into one.
-    const QStringList paths =
-            QFileDialog::getOpenFileNames(this, tr("open an image file"), QStringLiteral("."),
-                                          QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
-    if (!paths.isEmpty())
-        loadFiles(paths);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+            this, tr("open an image file"), lastFolder(), openFilters().join(QStringLiteral(";;")));
+    if (paths.isEmpty())
+        return;
+    UserSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(paths.first()).absolutePath());
+    loadFiles(paths);
 }
 
 void MainWindow::onResizeClicked()
@@ -239,12 +280,12 @@ void MainWindow::onHelpClicked()
 
 void MainWindow::onExtandClicked()
 {
-    document->decreaseMargins();
+    document->editMargins(-Document::marginStep);
 }
 
 void MainWindow::onShrinkClicked()
 {
-    document->increaseMargins();
+    document->editMargins(Document::marginStep);
 }
 
 void MainWindow::onZoominClicked()
@@ -270,6 +311,67 @@ void MainWindow::onExitClicked()
     close();
 }
 
+void MainWindow::onCheckUpdatesClicked()
+{
+    FvUpdater::instance()->CheckForUpdatesNotSilent();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (document->handMovedCuts() > 0 && !document->undoStack()->isClean()) {
+        const auto answer = QMessageBox::question(
+                this, tr("退出"), tr("分割线已手动调整，尚未保存为PDF。确定要退出吗？"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    UserSettings().setValue(QStringLiteral("windowGeometry"), saveGeometry());
+    UserSettings().setValue(QStringLiteral("windowState"), saveState());
+    event->accept();
+}
+
+void MainWindow::restoreWindowState()
+{
+    const UserSettings settings;
+    if (!restoreGeometry(settings.value(QStringLiteral("windowGeometry")).toByteArray()))
+        return;
+    restoreState(settings.value(QStringLiteral("windowState")).toByteArray());
+    // Another screen, or another scale factor, since: the window stays wholly on this one.
+    const QScreen *screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    QSize inner = size().boundedTo(available.size() - margins);
+    resize(inner);
+    frame = frameGeometry();
+    frame.moveLeft(qBound(available.left(), frame.left(),
+                          qMax(available.left(), available.right() - frame.width() + 1)));
+    frame.moveTop(qBound(available.top(), frame.top(),
+                         qMax(available.top(), available.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mainView->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (!document->isEmpty()) {
+                if (wheel->angleDelta().y() > 0)
+                    onZoominClicked();
+                else if (wheel->angleDelta().y() < 0)
+                    onZoomoutClicked();
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::onAutoCutClicked()
 {
     autoCutAll();
@@ -283,8 +385,8 @@ void MainWindow::autoCutAll()
 void MainWindow::onTwoColsClicked()
 {
     qCDebug(lcUi) << "TwoCols";
-    document->setLayout(document->layout() == Document::SingleLayout ? Document::FourUpLayout
-                                                                     : Document::SingleLayout);
+    document->editLayout(document->layout() == Document::SingleLayout ? Document::FourUpLayout
+                                                                      : Document::SingleLayout);
 }
 
 void MainWindow::refitViews()
@@ -337,10 +439,24 @@ void MainWindow::onPrintClicked()
 {
     qCDebug(lcUi) << "onPrint";
     QPrinter printer(QPrinter::ScreenResolution);
+    const int sheets = document->sheets().size();
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("打印"));
+    dialog.setMinMax(1, sheets);
+    printer.setFromTo(1, sheets);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (printer.printRange() == QPrinter::PageRange) {
+        int from = printer.fromPage();
+        int to = printer.toPage();
+        if (!clampRange(sheets, from, to)) {
+            showNotice(tr("所选页码范围内没有页面（共%1页）").arg(sheets));
+            return;
+        }
+        printer.setFromTo(from, to);
+    } else {
+        printer.setFromTo(0, 0);
+    }
     qCDebug(lcUi).nospace() << "fromPage:" << printer.fromPage() << ",toPage:" << printer.toPage()
                             << ",numCopies:" << printer.copyCount();
     QPainter painter;
@@ -360,11 +476,19 @@ bool MainWindow::exportPdf(const QString &fileName, QString *error)
 
 void MainWindow::onSaveClicked()
 {
-    const QString fileName =
-            QFileDialog::getSaveFileName(this, tr("导出到PDF"), QString(), QStringLiteral("*.pdf"));
-    qCDebug(lcUi) << "filename:" << fileName;
-    if (fileName.isEmpty())
+    // Proposed: the picture's name as a PDF, in the folder last used (or the picture's own).
+    const QString picture = document->fileName();
+    const QString base = picture.isEmpty() || picture == QLatin1String("-")
+            ? QStringLiteral("pagimo")
+            : QFileInfo(picture).completeBaseName();
+    const QString proposal = QDir(lastFolder()).filePath(base + QStringLiteral(".pdf"));
+    const QString chosen =
+            QFileDialog::getSaveFileName(this, tr("导出到PDF"), proposal, QStringLiteral("*.pdf"));
+    qCDebug(lcUi) << "filename:" << chosen;
+    if (chosen.isEmpty())
         return;
+    const QString fileName = pdfFileName(chosen);
+    UserSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(fileName).absolutePath());
     // A long picture takes a moment: a busy cursor, the page count in the status bar, and the
     // window kept painted (but deaf to input) between pages.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -380,8 +504,93 @@ void MainWindow::onSaveClicked()
     printProgress = outer;
     statusBar()->showMessage(tr("就绪"));
     QApplication::restoreOverrideCursor();
-    if (written)
+    if (written) {
+        document->undoStack()->setClean();
         showNotice(tr("分页图片已输出至文件") + fileName);
-    else
+    } else
         showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + reason);
+}
+
+QStringList MainWindow::openFilters()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    patterns << QStringLiteral("*.pdf");
+    patterns.removeDuplicates();
+    return {QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"),
+            tr("所有支持的格式") + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                    + QLatin1Char(')'),
+            tr("所有文件") + QStringLiteral(" (*)")};
+}
+
+QString MainWindow::pdfFileName(const QString &chosen)
+{
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".pdf") : chosen;
+}
+
+bool MainWindow::clampRange(int sheets, int &from, int &to)
+{
+    from = qMax(from, 1);
+    to = qMin(to, sheets);
+    return from <= to;
+}
+
+QString MainWindow::lastFolder() const
+{
+    const QString remembered = UserSettings().value(QStringLiteral("lastFolder")).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    const QString picture = document->fileName();
+    if (!picture.isEmpty() && picture != QLatin1String("-"))
+        return QFileInfo(picture).absolutePath();
+    return QDir::homePath();
+}
+
+void MainWindow::addRecent(const QStringList &files)
+{
+    if (files.isEmpty() || files.contains(QStringLiteral("-")))
+        return;
+    QStringList absolute;
+    for (const QString &file : files)
+        absolute << QFileInfo(file).absoluteFilePath();
+    const QString entry = absolute.join(QLatin1Char('\n'));
+    QStringList recent = UserSettings().value(QStringLiteral("recentFiles")).toStringList();
+    recent.removeAll(entry);
+    recent.prepend(entry);
+    while (recent.size() > 8)
+        recent.removeLast();
+    UserSettings().setValue(QStringLiteral("recentFiles"), recent);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    recentMenu->clear();
+    const QStringList recent = UserSettings().value(QStringLiteral("recentFiles")).toStringList();
+    for (const QString &entry : recent) {
+        const QStringList files = entry.split(QLatin1Char('\n'));
+        QString text = QFileInfo(files.first()).fileName();
+        if (files.size() > 1)
+            text = tr("%1 等%2张").arg(text).arg(files.size());
+        QAction *action = recentMenu->addAction(text);
+        action->setToolTip(files.join(QLatin1Char('\n')));
+        connect(action, &QAction::triggered, this, [this, files] { loadFiles(files); });
+    }
+    recentMenu->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::updateDocumentStatus()
+{
+    if (document->isEmpty()) {
+        documentStatus->clear();
+        return;
+    }
+    const bool four = document->layout() == Document::FourUpLayout;
+    documentStatus->setText(tr("%1页 · %2 · 边距%3%")
+                                    .arg(document->sheets().size())
+                                    .arg(four ? tr("每张四页") : tr("每张一页"))
+                                    .arg(document->margins()));
+    extandAct->setEnabled(document->margins() > 0);
+    shrinkAct->setEnabled(document->margins() < Document::maxMargins);
 }

@@ -9,6 +9,7 @@
 class QAction;
 class QGraphicsScene;
 class QImage;
+class QLabel;
 class QMenu;
 class QPainter;
 class QPrinter;
@@ -42,6 +43,14 @@ public:
     // loaded as loadFile does.
     bool loadFiles(const QStringList &paths);
     void refitViews();
+    // Window size, position and state from the last run, kept on the available screen.
+    void restoreWindowState();
+    // The open-dialog filters: the usual four formats first, then every format read, then all.
+    static QStringList openFilters();
+    // The file name to save as: ".pdf" added when the name has no suffix.
+    static QString pdfFileName(const QString &chosen);
+    // A print range of sheets kept to the sheets there are; false when none is left.
+    static bool clampRange(int sheets, int &from, int &to);
     void buildSheets();
     void autoCutAll();
     void printPages(QPainter *painter, QPrinter *printer);
@@ -84,6 +93,10 @@ public:
     QAction *exitAct;
     QAction *twoColsAct;
     QAction *pageBreaksAct;
+    QAction *undoAct;
+    QAction *redoAct;
+    QAction *checkUpdatesAct;
+    QMenu *recentMenu;
 
     QToolBar *mainToolBar;
     QMenu *fileMenu;
@@ -94,6 +107,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -111,11 +126,16 @@ private slots:
     void onAutoCutClicked();
     void onTwoColsClicked();
     void onPageBreaksToggled(bool on);
+    void onCheckUpdatesClicked();
 
 private:
     Document::Placement placement() const;
     void presentDocument();
     void showFileNames();
+    void updateDocumentStatus();
+    void addRecent(const QStringList &files);
+    void fillRecentMenu();
+    QString lastFolder() const;
     void onCutMoved(int band);
     void onLayoutChanged(Document::Layout layout);
     QGraphicsScene *sceneOf(Document::Layout layout) const;
@@ -127,4 +147,5 @@ private:
     QList<PageItem *> bands;
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;
+    QLabel *documentStatus = nullptr;
 };

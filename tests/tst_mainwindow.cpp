@@ -69,16 +69,19 @@ void tst_MainWindow::structure_data()
     QTest::addColumn<QString>("status");
 
     QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
-                        << QStringList{"打开文件", "保存文件", "打印", "|", "退出"}
-                        << QStringList{"双排", "按空白行分页", "|",   "减少边距", "增加边距",
-                                       "|",    "放大",         "缩小"}
+                        << QStringList{"打开文件", "最近打开", "保存文件", "打印", "|", "退出"}
+                        << QStringList{"撤销",     "重做",     "|", "双排", "按空白行分页", "|",
+                                       "减少边距", "增加边距", "|", "放大", "缩小"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
                         << "就绪";
     QTest::newRow("en") << "en" << QStringList{"File", "Edit", "Help"}
-                        << QStringList{"Open", "Save", "Print", "|", "Exit"}
-                        << QStringList{"Switch layout",
+                        << QStringList{"Open", "Recent files", "Save", "Print", "|", "Exit"}
+                        << QStringList{"Undo",
+                                       "Redo",
+                                       "|",
+                                       "Switch layout",
                                        "Break pages at blank rows",
                                        "|",
                                        "Decrease margins",
@@ -115,7 +118,8 @@ void tst_MainWindow::structure()
         QTEST(menus, "menus");
         QTEST(entries(window.fileMenu->actions()), "file");
         QTEST(entries(window.editMenu->actions()), "edit");
-        QCOMPARE(window.helpMenu->actions(), QList<QAction *>{window.helpAct});
+        QCOMPARE(window.helpMenu->actions(),
+                 (QList<QAction *>{window.helpAct, window.checkUpdatesAct}));
         QTEST(entries(window.mainToolBar->actions()), "toolbar");
         QTEST(window.statusBar()->currentMessage(), "status");
         QCOMPARE(window.saveAct->statusTip(),
@@ -136,7 +140,7 @@ void tst_MainWindow::actionsBeforeLoad()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QList<QAction *> enabled{window.openAct, window.exitAct, window.helpAct,
-                                   window.pageBreaksAct};
+                                   window.pageBreaksAct, window.checkUpdatesAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;

@@ -144,7 +144,7 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     const double y = qBound(0.4 * total, event->pos().y(), 0.6 * total);
     const double delta = y - m_cutRect.y() - pressOffset;
     qCDebug(lcCut) << "delta:" << delta;
-    moveCut(delta);
+    document->editCut(m_pageNumber, delta);
     update();
 }
 

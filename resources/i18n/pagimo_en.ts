@@ -4,6 +4,58 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>检查是否有新版本</source>
+        <translation>Check whether a newer version exists</translation>
+    </message>
+    <message>
+        <source>最近打开</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>分割线已手动调整，尚未保存为PDF。确定要退出吗？</source>
+        <translation>Cut lines were moved by hand and not saved as a PDF. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>所选页码范围内没有页面（共%1页）</source>
+        <translation>The chosen page range holds no sheet (there are %1)</translation>
+    </message>
+    <message>
+        <source>所有支持的格式</source>
+        <translation>All supported formats</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>%1 等%2张</source>
+        <translation>%1 and others (%2 pictures)</translation>
+    </message>
+    <message>
+        <source>%1页 · %2 · 边距%3%</source>
+        <translation>%1 sheets · %2 · margins %3%</translation>
+    </message>
+    <message>
+        <source>每张四页</source>
+        <translation>four bands a sheet</translation>
+    </message>
+    <message>
+        <source>每张一页</source>
+        <translation>one band a sheet</translation>
+    </message>
+    <message>
         <source>已拼接 %1 张图片：%2</source>
         <translation>Joined %1 pictures: %2</translation>
     </message>
@@ -170,6 +222,18 @@
 </context>
 <context>
     <name>Document</name>
+    <message>
+        <source>移动分割线</source>
+        <translation>Move cut</translation>
+    </message>
+    <message>
+        <source>改变边距</source>
+        <translation>Change margins</translation>
+    </message>
+    <message>
+        <source>切换单/双排</source>
+        <translation>Switch layout</translation>
+    </message>
     <message>
         <source>无法读取文件：%1</source>
         <translation>cannot read the file: %1</translation>
