@@ -28,6 +28,8 @@ int main(int argc, char *argv[])
     QTranslator translator;
     const QString language = readLanguage(settingsPath);
     installCatalogue(translator, language);
+    QTranslator qtTranslator;
+    installQtCatalogue(qtTranslator, language);
 
     setApplicationIdentity();
     FvUpdater::instance()->setFeedURL(feedUrlFor(language));
@@ -38,6 +40,7 @@ int main(int argc, char *argv[])
     FvUpdater::instance()->setParentWidget(&window);
     window.setLanguage(language);
     window.setAutoPage(readAutoPage(settingsPath));
+    window.restoreWindowState();
     window.show();
     return app.exec();
 }

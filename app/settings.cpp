@@ -3,6 +3,8 @@
 #include "buildconfig.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 
@@ -38,6 +40,18 @@ bool installCatalogue(QTranslator &translator, const QString &language, const QS
     if (language != QLatin1String("en"))
         return false;
     translator.load(QStringLiteral("pagimo_en.qm"), directory);
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
+bool installQtCatalogue(QTranslator &translator, const QString &language)
+{
+    if (language != QLatin1String("zh"))
+        return false;
+    if (!translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
     QCoreApplication::installTranslator(&translator);
     return true;
 }

@@ -22,6 +22,11 @@ bool readAutoPage(const QString &settingsPath);
 bool installCatalogue(QTranslator &translator, const QString &language,
                       const QString &directory = QStringLiteral(":/i18n"));
 
+// With the Chinese interface, installs Qt's own Chinese catalogue into translator, so that the
+// standard dialogs and buttons speak Chinese too. Returns whether it was found (Debian's
+// qttranslations5-l10n, or the translations shipped beside Qt).
+bool installQtCatalogue(QTranslator &translator, const QString &language);
+
 // Application name, version, organisation name and domain.
 void setApplicationIdentity();
 

@@ -17,7 +17,15 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +53,17 @@ private slots:
     void drop();
     void helpIsCentred();
     void exitCloses();
+    void pdfFileName_data();
+    void pdfFileName();
+    void printRange_data();
+    void printRange();
+    void openFilters();
+    void qtCatalogue();
+    void geometryRestored();
+    void undoCutMove();
+    void quitAsksAfterHandMoves();
+    void marginLimitsAndStatus();
+    void ctrlWheelZooms();
 
 private:
     QTemporaryDir dir;
@@ -53,6 +72,8 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
+    // The window's remembered choices go to a store of the test's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
     first = TestSupport::savePicture(TestSupport::stripWithDarkRows(300, 900, {}), dir.path(),
                                      "first.png");
     second = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 900, {}), dir.path(),
@@ -248,6 +269,192 @@ void tst_MainWindow::exitCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.exitAct->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void tst_MainWindow::pdfFileName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "/tmp/out"
+                               << "/tmp/out.pdf";
+    QTest::newRow("pdf") << "/tmp/out.pdf"
+                         << "/tmp/out.pdf";
+    QTest::newRow("upper case") << "/tmp/OUT.PDF"
+                                << "/tmp/OUT.PDF";
+    QTest::newRow("dotted folder") << "/tmp/v1.2/out"
+                                   << "/tmp/v1.2/out.pdf";
+}
+
+void tst_MainWindow::pdfFileName()
+{
+    QFETCH(QString, chosen);
+    QTEST(MainWindow::pdfFileName(chosen), "written");
+}
+
+void tst_MainWindow::printRange_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("any");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("inside") << 2 << 5 << true << 2 << 5;
+    QTest::newRow("past the end") << 10 << 30 << true << 10 << 16;
+    QTest::newRow("wholly beyond") << 20 << 30 << false << 20 << 16;
+}
+
+// 16 sheets.
+void tst_MainWindow::printRange()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QTEST(MainWindow::clampRange(16, from, to), "any");
+    QTEST(from, "first");
+    QTEST(to, "last");
+}
+
+void tst_MainWindow::openFilters()
+{
+    const QStringList filters = MainWindow::openFilters();
+    QCOMPARE(filters.first(), QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
+    QVERIFY(filters.at(1).contains("*.bmp") && filters.at(1).contains("*.gif")
+            && filters.at(1).contains("*.pdf"));
+    QVERIFY(filters.last().endsWith("(*)"));
+}
+
+void tst_MainWindow::qtCatalogue()
+{
+    QTranslator english;
+    QVERIFY(!installQtCatalogue(english, "en"));
+    QTranslator chinese;
+    if (!installQtCatalogue(chinese, "zh"))
+        QSKIP("Qt's Chinese catalogue is not installed (qttranslations5-l10n)");
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+             QStringLiteral("取消"));
+    QCoreApplication::removeTranslator(&chinese);
+}
+
+void tst_MainWindow::geometryRestored()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        MainWindow window;
+        window.resize(700, 500);
+        window.move(available.topLeft() + QPoint(40, 30));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+    }
+    {
+        MainWindow window;
+        window.restoreWindowState();
+        QCOMPARE(window.size(), QSize(700, 500));
+        // Within the window frame's own margins, which platforms count differently.
+        QVERIFY((window.pos() - (available.topLeft() + QPoint(40, 30))).manhattanLength() <= 8);
+    }
+    // Stored larger than the screen (another screen, another scale factor): kept on it.
+    {
+        MainWindow window;
+        window.resize(available.size() + QSize(800, 600));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+    }
+    MainWindow window;
+    window.restoreWindowState();
+    QVERIFY(available.contains(window.frameGeometry()));
+}
+
+void tst_MainWindow::undoCutMove()
+{
+    MainWindow window;
+    window.setAutoPage(false);
+    QVERIFY(window.loadFile(second)); // 500 wide: bands of 714 rows
+    const QRectF before = window.document->bands().at(0).source;
+    QVERIFY(!window.isWindowModified());
+    window.document->editCut(0, 120);
+    QCOMPARE(window.document->bands().at(0).source.height(), before.height() + 120);
+    QVERIFY(window.document->pageRatio() < Document::fullPageRatio);
+    QVERIFY(window.isWindowModified());
+    QVERIFY(window.undoAct->isEnabled());
+    window.undoAct->trigger();
+    QCOMPARE(window.document->bands().at(0).source, before);
+    QCOMPARE(window.document->pageRatio(), Document::fullPageRatio);
+    QCOMPARE(window.bandItems().at(1)->pos().y(), before.height() + 12);
+    QVERIFY(!window.isWindowModified());
+    window.redoAct->trigger();
+    QCOMPARE(window.document->bands().at(0).source.height(), before.height() + 120);
+
+    // Margins and layout go the same way.
+    window.shrinkAct->trigger();
+    window.twoColsAct->trigger();
+    QCOMPARE(window.document->layout(), Document::FourUpLayout);
+    window.undoAct->trigger();
+    QCOMPARE(window.document->layout(), Document::SingleLayout);
+    QCOMPARE(window.document->margins(), 20);
+    window.undoAct->trigger();
+    QCOMPARE(window.document->margins(), 15);
+}
+
+void tst_MainWindow::quitAsksAfterHandMoves()
+{
+    MainWindow window;
+    window.setAutoPage(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.loadFile(second));
+    QVERIFY(window.exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
+    window.document->editCut(0, 50);
+    {
+        // The question is declined: the window stays.
+        TestSupport::MessageBoxWatcher boxes;
+        window.exitAct->trigger();
+        QTRY_COMPARE(boxes.messages.size(), 1);
+        QVERIFY(window.isVisible());
+    }
+    // Saved as a PDF: nothing to lose, no question.
+    QVERIFY(window.exportPdf(dir.filePath("kept.pdf")));
+    window.document->undoStack()->setClean();
+    window.exitAct->trigger();
+    QVERIFY(!window.isVisible());
+}
+
+void tst_MainWindow::marginLimitsAndStatus()
+{
+    MainWindow window;
+    QVERIFY(window.loadFile(second));
+    QVERIFY(window.extandAct->isEnabled() && window.shrinkAct->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        window.shrinkAct->trigger();
+    QVERIFY(!window.shrinkAct->isEnabled());
+    QVERIFY(window.findChild<QLabel *>(QString(), Qt::FindChildrenRecursively) != nullptr);
+    bool found = false;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        found = found || label->text().contains(QStringLiteral("边距30%"));
+    QVERIFY(found);
+    for (int i = 0; i < 6; ++i)
+        window.extandAct->trigger();
+    QVERIFY(!window.extandAct->isEnabled());
+    QVERIFY(window.shrinkAct->isEnabled());
+    QVERIFY(window.twoColsAct->isCheckable());
+    window.twoColsAct->trigger();
+    QVERIFY(window.twoColsAct->isChecked());
+}
+
+void tst_MainWindow::ctrlWheelZooms()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.loadFile(second));
+    const double before = window.mainView->widthRatio();
+    QWidget *viewport = window.mainView->viewport();
+    const QPoint centre = viewport->rect().center();
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCOMPARE(window.mainView->widthRatio(), before + 0.05);
+    QVERIFY(window.zoominAct->shortcuts().contains(QKeySequence(QKeySequence::ZoomIn)));
 }
 
 QTEST_MAIN(tst_MainWindow)
