@@ -335,10 +335,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::restoreWindowState()
 {
     const UserSettings settings;
-    if (!restoreGeometry(settings.value(QStringLiteral("windowGeometry")).toByteArray()))
-        return;
-    restoreState(settings.value(QStringLiteral("windowState")).toByteArray());
-    // Another screen, or another scale factor, since: the window stays wholly on this one.
+    if (restoreGeometry(settings.value(QStringLiteral("windowGeometry")).toByteArray()))
+        restoreState(settings.value(QStringLiteral("windowState")).toByteArray());
+    // Another screen, or another scale factor, since (or, the first time, a large scale
+    // factor): the window stays wholly on this one.
     const QScreen *screen = this->screen();
     if (!screen || isMaximized() || isFullScreen())
         return;

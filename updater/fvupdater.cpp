@@ -539,6 +539,8 @@ void FvUpdater::openConfirmationDialog()
             confirmationDialogClosed();
     });
     dialog->fillFromProposal(proposal);
+    // Sized to its texts, which the address makes longer or shorter.
+    dialog->adjustSize();
     dialog->show();
 }
 
