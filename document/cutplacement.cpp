@@ -31,8 +31,7 @@ template<typename Pass> unsigned int bestRow(const QImage &strip, Pass pass)
     return row;
 }
 
-// Lambdas rather than functions, so that the scan inlines them.
-const auto isLight = [](QRgb pixel) { return qRed(pixel) > 191; };
+// A lambda rather than a function, so that the scan inlines it.
 const auto isDark = [](QRgb pixel) { return qRed(pixel) < 64; };
 
 // Row y of image as 32-bit pixels.
@@ -57,15 +56,26 @@ unsigned int findCutRow(const QImage &image)
             image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
             ? image
             : image.convertToFormat(QImage::Format_ARGB32);
+    // One pass counts each row's light pixels; it gives the light page's answer and tells
+    // whether the page is light at all.
+    const int width = strip.width();
     qint64 light = 0;
+    int best = 0;
+    unsigned int bestLight = 0;
     for (int y = 0; y < strip.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-        for (int x = 0; x < strip.width(); ++x)
-            light += isLight(line[x]);
+        int count = 0;
+        for (int x = 0; x < width; ++x)
+            count += qRed(line[x]) > 191;
+        light += count;
+        if (count > best) {
+            best = count;
+            bestLight = unsigned(y);
+        }
     }
     // On a dark page the light rows are its text: the gap between lines is the darkest row.
-    const bool lightPage = light * 2 >= qint64(strip.width()) * strip.height();
-    const unsigned int row = lightPage ? bestRow(strip, isLight) : bestRow(strip, isDark);
+    const bool lightPage = light * 2 >= qint64(width) * strip.height();
+    const unsigned int row = lightPage ? bestLight : bestRow(strip, isDark);
     qCDebug(lcCut) << "cut row:" << row << (lightPage ? "light" : "dark");
     return row;
 }
