@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "document/cutplacement.h"
 #include "document/document.h"
+#include "output/sheetrenderer.h"
 
 #include <libdeflate.h>
 
@@ -151,21 +152,6 @@ CompressedImage compressOwn(const QImage &own)
     image.rgb = c.compress(rgb.data(), rgb.size());
     image.alpha = c.compress(alpha.data(), alpha.size());
     return image;
-}
-
-// The sheet number, drawn as the window draws it: grey figures in a 180 x 60 box.
-QImage numberStamp(int index)
-{
-    QImage stamp(180, 60, QImage::Format_ARGB32_Premultiplied);
-    stamp.fill(Qt::transparent);
-    QPainter p(&stamp);
-    QFont font(QStringLiteral("Times New Roman"), 16, 0, false);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
-    p.setFont(font);
-    p.setPen(Qt::gray);
-    p.drawText(QRect(0, 0, 180, 60), Qt::AlignCenter, QString::number(index + 1));
-    p.end();
-    return stamp.convertToFormat(QImage::Format_ARGB32);
 }
 
 // The objects of a PDF file, written in order with their offsets kept for the cross-reference
@@ -321,49 +307,6 @@ private:
     QVector<ImageJob> &jobs;
 };
 
-// The sheet's content inside its margins, as SheetRenderer draws it.
-void recordSheet(PageRecorder &recorder, Page &page, const QTransform &world,
-                 const Document &document, const Document::Sheet &sheet)
-{
-    const QVector<Document::Band> &bands = document.bands();
-    const QRectF content = sheet.contentRect();
-    if (sheet.pagesPerSheet == 1) {
-        const QRectF source = bands.at(sheet.bands.first()).source;
-        const double realW = document.pageRatio() * content.height();
-        const double realH = realW * source.height() / source.width();
-        const QRectF drawn(content.x() + (content.width() - realW) / 2,
-                           content.y() + (content.height() - realH) / 2, realW, realH);
-        recorder.drawClipped(page, world, drawn, source);
-    } else {
-        int acc = 0;
-        int counter = 0;
-        for (int index : sheet.bands) {
-            acc = int(acc + bands.at(index).source.height());
-            document.noteColumnHeight(acc);
-            if (++counter == 2)
-                acc = 0;
-        }
-        double s = content.height() / document.maxColumnHeight();
-        if (s >= 1.0)
-            s = 0.5;
-        const double colW = s * bands.at(sheet.bands.first()).source.width();
-        const double pad = (content.width() / 2 - colW) / 2;
-        for (int column = 0; column < 2; ++column) {
-            const double x = content.x() + column * content.width() / 2 + pad;
-            double y = content.y();
-            for (int row = 0; row < 2; ++row) {
-                const int k = column * 2 + row;
-                if (k >= sheet.bands.size())
-                    return;
-                const QRectF source = bands.at(sheet.bands.at(k)).source;
-                const double h = s * source.height();
-                recorder.drawClipped(page, world, QRectF(x, y, colW, h), source);
-                y += h;
-            }
-        }
-    }
-}
-
 } // namespace
 
 namespace PdfExport {
@@ -508,13 +451,12 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         const QTransform world = QTransform::fromScale(s, s);
         page.content = matrix(device2page) + "q\n" + matrix(world) + "1 1 1 rg\n0 0 "
                 + number(bounds.width()) + ' ' + number(bounds.height()) + " re\nf\nQ\n";
-        recordSheet(recorder, page, world, document, sheet);
+        for (const SheetRenderer::Placement &placement : SheetRenderer::placements(document, sheet))
+            recorder.drawClipped(page, world, placement.target, placement.source);
         if (document.showPageNumbers()) {
-            const int a = int(bounds.width() / 15);
-            const int b = int(bounds.width() / 5);
-            const QRectF target(int(bounds.x() + bounds.width() - b),
-                                int(bounds.y() + bounds.height() - a), b, a);
-            recorder.drawOwn(page, world, target, numberStamp(sheet.index));
+            recorder.drawOwn(
+                    page, world, SheetRenderer::stampTarget(bounds),
+                    SheetRenderer::numberStamp(sheet.index).convertToFormat(QImage::Format_ARGB32));
         }
         pages.append(page);
     }

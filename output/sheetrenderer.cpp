@@ -9,30 +9,28 @@ Q_LOGGING_CATEGORY(lcRender, "pagimo.render", QtInfoMsg)
 
 namespace SheetRenderer {
 
-namespace {
-
-// One band at the document's common print scale, centred in target.
-void drawFitted(QPainter *painter, const Document &document, int index, const QRectF &target)
+QVector<Placement> placements(const Document &document, const Document::Sheet &sheet)
 {
-    const QRectF source = document.bands().at(index).source;
-    const double ratio = document.pageRatio();
-    const double realW = ratio * target.height();
-    const double realH = realW * source.height() / source.width();
-    const QRectF drawn(target.x() + (target.width() - realW) / 2,
-                       target.y() + (target.height() - realH) / 2, realW, realH);
-    qCDebug(lcRender).nospace() << "No." << index << ", source:w=" << source.width()
-                                << ",h=" << source.height() << ", ratio:" << ratio
-                                << ", target:w=" << target.width() << ",h=" << target.height()
-                                << ", real:w=" << realW << ",h=" << realH;
-    drawClipped(painter, document.pixmap(), drawn, source);
-}
-
-// Bands 1 + 2 form the left column and bands 3 + 4 the right one. All four-band sheets share
-// the scale of the tallest column met since the last load.
-void renderFourPages(QPainter *painter, const Document &document, const Document::Sheet &sheet,
-                     const QRectF &content)
-{
+    QVector<Placement> list;
     const QVector<Document::Band> &bands = document.bands();
+    const QRectF content = sheet.contentRect();
+    if (sheet.pagesPerSheet == 1) {
+        const QRectF source = bands.at(sheet.bands.first()).source;
+        const double ratio = document.pageRatio();
+        const double realW = ratio * content.height();
+        const double realH = realW * source.height() / source.width();
+        const QRectF drawn(content.x() + (content.width() - realW) / 2,
+                           content.y() + (content.height() - realH) / 2, realW, realH);
+        qCDebug(lcRender).nospace()
+                << "No." << sheet.bands.first() << ", source:w=" << source.width()
+                << ",h=" << source.height() << ", ratio:" << ratio
+                << ", target:w=" << content.width() << ",h=" << content.height()
+                << ", real:w=" << realW << ",h=" << realH;
+        list.append(Placement{drawn, source});
+        return list;
+    }
+    if (sheet.pagesPerSheet != 4)
+        return list;
     int acc = 0;
     int counter = 0;
     for (int index : sheet.bands) {
@@ -45,7 +43,6 @@ void renderFourPages(QPainter *painter, const Document &document, const Document
     qCDebug(lcRender) << "ratio:" << s;
     if (s >= 1.0)
         s = 0.5;
-
     const double colW = s * bands.at(sheet.bands.first()).source.width();
     const double pad = (content.width() / 2 - colW) / 2;
     for (int column = 0; column < 2; ++column) {
@@ -54,35 +51,35 @@ void renderFourPages(QPainter *painter, const Document &document, const Document
         for (int row = 0; row < 2; ++row) {
             const int k = column * 2 + row;
             if (k >= sheet.bands.size())
-                return;
+                return list;
             const QRectF source = bands.at(sheet.bands.at(k)).source;
             const double h = s * source.height();
-            drawClipped(painter, document.pixmap(), QRectF(x, y, colW, h), source);
+            list.append(Placement{QRectF(x, y, colW, h), source});
             y += h;
         }
     }
+    return list;
 }
 
-void stampPageNumber(QPainter *painter, int index, const QRectF &sheet)
+QImage numberStamp(int index)
 {
     QImage stamp(180, 60, QImage::Format_ARGB32_Premultiplied);
     stamp.fill(Qt::transparent);
-    {
-        QPainter p(&stamp);
-        QFont font(QStringLiteral("Times New Roman"), 16, 0, false);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
-        p.setFont(font);
-        p.setPen(Qt::gray);
-        p.drawText(QRect(0, 0, 180, 60), Qt::AlignCenter, QString::number(index + 1));
-    }
-    const int a = int(sheet.width() / 15);
-    const int b = int(sheet.width() / 5);
-    const QRectF target(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b,
-                        a);
-    painter->drawImage(target, stamp, QRectF(0, 0, 180, 60));
+    QPainter p(&stamp);
+    QFont font(QStringLiteral("Times New Roman"), 16, 0, false);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+    p.setFont(font);
+    p.setPen(Qt::gray);
+    p.drawText(QRect(0, 0, 180, 60), Qt::AlignCenter, QString::number(index + 1));
+    return stamp;
 }
 
-} // namespace
+QRectF stampTarget(const QRectF &sheet)
+{
+    const int a = int(sheet.width() / 15);
+    const int b = int(sheet.width() / 5);
+    return QRectF(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b, a);
+}
 
 void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
                  const QRectF &source)
@@ -103,13 +100,10 @@ void render(QPainter *painter, const Document &document, const Document::Sheet &
     const QRectF bounds = sheet.boundingRect();
     painter->fillRect(bounds, Qt::white);
     qCDebug(lcRender) << "target:" << bounds;
-    const QRectF content = sheet.contentRect();
-    if (sheet.pagesPerSheet == 1)
-        drawFitted(painter, document, sheet.bands.first(), content);
-    else if (sheet.pagesPerSheet == 4)
-        renderFourPages(painter, document, sheet, content);
+    for (const Placement &placement : placements(document, sheet))
+        drawClipped(painter, document.pixmap(), placement.target, placement.source);
     if (document.showPageNumbers())
-        stampPageNumber(painter, sheet.index, bounds);
+        painter->drawImage(stampTarget(bounds), numberStamp(sheet.index), QRectF(0, 0, 180, 60));
 }
 
 } // namespace SheetRenderer

@@ -2,12 +2,33 @@
 
 #include "document/document.h"
 
+#include <QRectF>
+#include <QVector>
+
+class QImage;
 class QPainter;
 class QPixmap;
-class QRectF;
 
 // Paints output sheets of a document, on screen and on printer or PDF devices alike.
 namespace SheetRenderer {
+
+// Where one band goes on a sheet: its rows of the picture, and the rectangle they fill.
+struct Placement
+{
+    QRectF target;
+    QRectF source;
+};
+
+// The bands of a sheet as the sheet shows them, in its own coordinates. A single sheet fits its
+// band at the document's common print scale, centred; a four-band sheet puts bands 1 + 2 in the
+// left column and 3 + 4 in the right one, all at the scale of the tallest column met since the
+// last load (which this notes in the document).
+QVector<Placement> placements(const Document &document, const Document::Sheet &sheet);
+
+// The sheet number's picture (grey figures in a 180 x 60 box) and where it goes: a fifth of the
+// sheet wide and a fifteenth high, in the bottom-right corner.
+QImage numberStamp(int index);
+QRectF stampTarget(const QRectF &sheet);
 
 // Draws source (in picture pixels) into target; the part of source below or beside the picture
 // is left out, so it stays blank.

@@ -3,6 +3,7 @@
 #include <poppler-qt5.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QPainter>
 
 #include <memory>
@@ -26,6 +27,34 @@ QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight)
     for (int i = 0; i < colours.size(); ++i)
         painter.fillRect(QRect(0, i * blockHeight, width, blockHeight), colours.at(i));
     return image;
+}
+
+QImage throughJpeg(const QImage &image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            largest = qMax(largest, qAbs(qRed(p[col]) - qRed(q[col])));
+            largest = qMax(largest, qAbs(qGreen(p[col]) - qGreen(q[col])));
+            largest = qMax(largest, qAbs(qBlue(p[col]) - qBlue(q[col])));
+        }
+    }
+    return largest;
 }
 
 QString savePicture(const QImage &image, const QString &dir, const QString &name)

@@ -17,6 +17,12 @@ QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &da
 // A picture whose rows are painted in blocks of the given colours, each block blockHeight high.
 QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight);
 
+// The picture after a round trip through JPEG at quality, as 32-bit pixels.
+QImage throughJpeg(const QImage &image, int quality);
+
+// The largest channel difference between two pictures of one size; -1 when sizes differ.
+int largestDifference(const QImage &a, const QImage &b);
+
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);
 

@@ -75,15 +75,6 @@ TextPage textPage(int width, int height, bool dark)
     return page;
 }
 
-QImage throughJpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
-}
-
 // Ordered dithering noise of up to 8 levels on every pixel, as a GIF screenshot has.
 QImage dithered(QImage image)
 {
@@ -283,8 +274,8 @@ void tst_AutoCut::pageBreaks_data()
     const TextPage dark = textPage(700, 9000, true);
     QTest::newRow("light") << light.image << false;
     QTest::newRow("dark") << dark.image << true;
-    QTest::newRow("light, JPEG") << throughJpeg(light.image) << false;
-    QTest::newRow("dark, JPEG") << throughJpeg(dark.image) << true;
+    QTest::newRow("light, JPEG") << TestSupport::throughJpeg(light.image, 85) << false;
+    QTest::newRow("dark, JPEG") << TestSupport::throughJpeg(dark.image, 85) << true;
     QTest::newRow("dithered") << dithered(light.image) << false;
 }
 

@@ -131,22 +131,11 @@ void tst_PdfExport::samePagesAsPrinter()
     QCOMPARE(actual.count, expected.count);
     QCOMPARE(actual.sizes, expected.sizes);
     for (int i = 0; i < actual.count; ++i) {
-        const QImage a = actual.images.at(i).convertToFormat(QImage::Format_RGB32);
-        const QImage e = expected.images.at(i).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(a.size(), e.size());
         // Translucent pixels: laid over white here, masked over white there; the two roundings
         // of premultiplied colour put them up to two levels apart.
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-            const QRgb *q = reinterpret_cast<const QRgb *>(e.constScanLine(y));
-            for (int x = 0; x < a.width(); ++x) {
-                largest = qMax(largest, qAbs(qRed(p[x]) - qRed(q[x])));
-                largest = qMax(largest, qAbs(qGreen(p[x]) - qGreen(q[x])));
-                largest = qMax(largest, qAbs(qBlue(p[x]) - qBlue(q[x])));
-            }
-        }
-        QVERIFY2(largest <= (picture.hasAlphaChannel() ? 2 : 0),
+        const int largest =
+                TestSupport::largestDifference(actual.images.at(i), expected.images.at(i));
+        QVERIFY2(largest >= 0 && largest <= (picture.hasAlphaChannel() ? 2 : 0),
                  qPrintable(QStringLiteral("page %1 differs by %2").arg(i + 1).arg(largest)));
     }
 }

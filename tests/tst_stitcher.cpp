@@ -83,35 +83,6 @@ QList<int> positions(int contentHeight, int step)
     return tops;
 }
 
-QImage throughJpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
-}
-
-// The largest channel difference between two pictures of one size; -1 when sizes differ.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            largest = qMax(largest, qAbs(qRed(p[col]) - qRed(q[col])));
-            largest = qMax(largest, qAbs(qGreen(p[col]) - qGreen(q[col])));
-            largest = qMax(largest, qAbs(qBlue(p[col]) - qBlue(q[col])));
-        }
-    }
-    return largest;
-}
-
 // The mean channel difference over two pictures of one size.
 double meanDifference(const QImage &a, const QImage &b)
 {
@@ -170,7 +141,7 @@ void tst_Stitcher::rebuildsTheConversation()
     int minute = 0;
     for (int top : positions(content.height(), step)) {
         const QImage shot = screenshot(content, top, clock ? minute++ : 0);
-        series << (jpeg ? throughJpeg(shot) : shot);
+        series << (jpeg ? TestSupport::throughJpeg(shot, 90) : shot);
     }
     QVERIFY(series.size() >= 5);
     // What a tall capture would have been: bars once, every content row once.
@@ -202,7 +173,7 @@ void tst_Stitcher::rebuildsTheConversation()
     } else {
         QCOMPARE(join.header, topBar);
         QCOMPARE(join.footer, bottomBar);
-        QCOMPARE(largestDifference(join.image, expected), 0);
+        QCOMPARE(TestSupport::largestDifference(join.image, expected), 0);
     }
 }
 
