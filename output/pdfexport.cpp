@@ -265,14 +265,10 @@ public:
     // The part of source below or beside the picture is left out, so it stays blank.
     void drawClipped(Page &page, const QTransform &world, const QRectF &target, const QRectF &source)
     {
-        const QRectF visible = source & QRectF(picture.rect());
-        if (visible.isEmpty() || source.isEmpty())
+        QRectF visible;
+        QRectF to;
+        if (!SheetRenderer::visiblePart(target, source, QRectF(picture.rect()), &visible, &to))
             return;
-        const double sx = target.width() / source.width();
-        const double sy = target.height() / source.height();
-        const QRectF to(target.x() + (visible.x() - source.x()) * sx,
-                        target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
-                        visible.height() * sy);
         const QRect rows = PdfExport::bandRows(source, picture.rect());
         if (rows.isEmpty())
             return;

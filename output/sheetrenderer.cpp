@@ -81,18 +81,27 @@ QRectF stampTarget(const QRectF &sheet)
     return QRectF(int(sheet.x() + sheet.width() - b), int(sheet.y() + sheet.height() - a), b, a);
 }
 
+bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &picture, QRectF *visible,
+                 QRectF *to)
+{
+    *visible = source & picture;
+    if (visible->isEmpty() || source.isEmpty())
+        return false;
+    const double sx = target.width() / source.width();
+    const double sy = target.height() / source.height();
+    *to = QRectF(target.x() + (visible->x() - source.x()) * sx,
+                 target.y() + (visible->y() - source.y()) * sy, visible->width() * sx,
+                 visible->height() * sy);
+    return true;
+}
+
 void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
                  const QRectF &source)
 {
-    const QRectF visible = source & QRectF(pixmap.rect());
-    if (visible.isEmpty() || source.isEmpty())
-        return;
-    const double sx = target.width() / source.width();
-    const double sy = target.height() / source.height();
-    const QRectF to(target.x() + (visible.x() - source.x()) * sx,
-                    target.y() + (visible.y() - source.y()) * sy, visible.width() * sx,
-                    visible.height() * sy);
-    painter->drawPixmap(to, pixmap, visible);
+    QRectF visible;
+    QRectF to;
+    if (visiblePart(target, source, QRectF(pixmap.rect()), &visible, &to))
+        painter->drawPixmap(to, pixmap, visible);
 }
 
 void render(QPainter *painter, const Document &document, const Document::Sheet &sheet)

@@ -30,6 +30,11 @@ QVector<Placement> placements(const Document &document, const Document::Sheet &s
 QImage numberStamp(int index);
 QRectF stampTarget(const QRectF &sheet);
 
+// The part of source that lies on the picture, and where it goes when source fills target;
+// false when none does. Rows below or beside the picture stay blank.
+bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &picture, QRectF *visible,
+                 QRectF *to);
+
 // Draws source (in picture pixels) into target; the part of source below or beside the picture
 // is left out, so it stays blank.
 void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
