@@ -8,13 +8,11 @@
 #include <libdeflate.h>
 
 #include <QDateTime>
-#include <QFont>
 #include <QIODevice>
 #include <QPageLayout>
-#include <QPainter>
 #include <QPrinter>
 #include <QTransform>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -23,8 +21,6 @@
 #endif
 
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {

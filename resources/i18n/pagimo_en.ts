@@ -376,10 +376,6 @@ https://community.pagimo.example</translation>
         <source>写出的PDF文件不完整</source>
         <translation>the written PDF is incomplete</translation>
     </message>
-    <message>
-        <source>无法创建文件</source>
-        <translation>the file cannot be created</translation>
-    </message>
 </context>
 <context>
     <name>Stitcher</name>
