@@ -153,6 +153,32 @@ private:
     double delta;
 };
 
+// Automatic placement, applied while loading: its first redo finds the work done. Placing again
+// undoes the moves, and once more places them again.
+class AutoCutCommand : public DocumentCommand
+{
+public:
+    explicit AutoCutCommand(Document *document)
+        : DocumentCommand(document)
+    {
+        setText(Document::tr("自动分页"));
+    }
+    void redo() override
+    {
+        if (!applied)
+            document->autoCutAll();
+        applied = false;
+    }
+    void undo() override
+    {
+        document->autoCutAll();
+        restoreRatio();
+    }
+
+private:
+    bool applied = true;
+};
+
 class MarginsCommand : public DocumentCommand
 {
 public:
@@ -499,9 +525,15 @@ void Document::paginate()
     }
     buildSheets(height);
     if (m_placement == Placement::LightRows) {
-        // Part of the load: presenters hear of the result through loaded(), not of each move.
-        const QSignalBlocker quiet(this);
-        autoCutAll();
+        // Placed already, as part of the load: the history records it so that it can be undone,
+        // and presenters hear of the result through loaded(), not of each move.
+        auto *placed = new AutoCutCommand(this);
+        {
+            const QSignalBlocker quiet(this);
+            autoCutAll();
+        }
+        m_undoStack->push(placed);
+        m_undoStack->setClean();
     }
 }
 

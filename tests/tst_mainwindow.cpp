@@ -61,6 +61,7 @@ private slots:
     void qtCatalogue();
     void geometryRestored();
     void undoCutMove();
+    void undoAutomaticPlacement();
     void quitAsksAfterHandMoves();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
@@ -394,6 +395,27 @@ void tst_MainWindow::undoCutMove()
     QCOMPARE(window.document->margins(), 20);
     window.undoAct->trigger();
     QCOMPARE(window.document->margins(), 15);
+}
+
+void tst_MainWindow::undoAutomaticPlacement()
+{
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 2800; y += 37)
+        lines << qMakePair(y, y + 22);
+    const QString text = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 2800, lines),
+                                                  dir.path(), "text.png");
+    MainWindow window;
+    QVERIFY(window.loadFile(text));
+    const double placed = window.document->bands().at(0).source.height();
+    QVERIFY(placed != window.document->bandHeight());
+    QVERIFY(!window.isWindowModified());
+    QVERIFY(window.undoAct->isEnabled());
+    window.undoAct->trigger(); // the cuts go back to every band height
+    QCOMPARE(window.document->bands().at(0).source.height(), double(window.document->bandHeight()));
+    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document->bandHeight() + 12.0);
+    QCOMPARE(window.document->pageRatio(), Document::fullPageRatio);
+    window.redoAct->trigger();
+    QCOMPARE(window.document->bands().at(0).source.height(), placed);
 }
 
 void tst_MainWindow::quitAsksAfterHandMoves()

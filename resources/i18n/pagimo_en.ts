@@ -231,6 +231,10 @@
 <context>
     <name>Document</name>
     <message>
+        <source>自动分页</source>
+        <translation>Automatic page cuts</translation>
+    </message>
+    <message>
         <source>移动分割线</source>
         <translation>Move cut</translation>
     </message>
