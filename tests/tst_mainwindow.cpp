@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/usersettings.h"
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,6 +64,7 @@ private slots:
     void geometryRestored();
     void undoCutMove();
     void undoAutomaticPlacement();
+    void recentFiles();
     void quitAsksAfterHandMoves();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
@@ -416,6 +419,25 @@ void tst_MainWindow::undoAutomaticPlacement()
     QCOMPARE(window.document->pageRatio(), Document::fullPageRatio);
     window.redoAct->trigger();
     QCOMPARE(window.document->bands().at(0).source.height(), placed);
+}
+
+void tst_MainWindow::recentFiles()
+{
+    UserSettings().remove("recentFiles");
+    {
+        MainWindow window;
+        QVERIFY(!window.recentMenu->isEnabled());
+        QVERIFY(window.loadFile(first));
+        QVERIFY(window.loadFile(second));
+        QVERIFY(window.loadFile(first)); // again: moves to the top, not listed twice
+    }
+    MainWindow window; // remembered across starts
+    const QList<QAction *> entries = window.recentMenu->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0)->text(), QStringLiteral("first.png"));
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("second.png"));
+    entries.at(1)->trigger();
+    QCOMPARE(window.document->fileName(), QFileInfo(second).absoluteFilePath());
 }
 
 void tst_MainWindow::quitAsksAfterHandMoves()
