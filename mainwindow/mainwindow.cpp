@@ -594,3 +594,5 @@ void MainWindow::updateDocumentStatus()
     extandAct->setEnabled(document->margins() > 0);
     shrinkAct->setEnabled(document->margins() < Document::maxMargins);
 }
+
+#include "moc_mainwindow.cpp"
