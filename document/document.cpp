@@ -620,17 +620,6 @@ const QVector<Document::Sheet> &Document::sheets(Layout layout) const
     return layout == FourUpLayout ? m_fourUpSheets : m_singleSheets;
 }
 
-QList<int> Document::sheetsOfBand(Layout layout, int band) const
-{
-    QList<int> list;
-    const QVector<Sheet> &all = sheets(layout);
-    for (int i = 0; i < all.size(); ++i) {
-        if (all.at(i).bands.contains(band))
-            list << i;
-    }
-    return list;
-}
-
 int Document::margins() const
 {
     const QVector<Sheet> &all = sheets();
@@ -642,22 +631,12 @@ bool Document::isValidMargins(int percent)
     return percent >= 0 && percent <= maxMargins && percent % marginStep == 0;
 }
 
-bool Document::increaseMargins()
-{
-    return stepMargins(marginStep);
-}
-
-bool Document::decreaseMargins()
-{
-    return stepMargins(-marginStep);
-}
-
 bool Document::setMargins(int percent)
 {
     if (!isValidMargins(percent))
         return false;
-    while (margins() < percent && increaseMargins()) { }
-    while (margins() > percent && decreaseMargins()) { }
+    while (margins() < percent && stepMargins(marginStep)) { }
+    while (margins() > percent && stepMargins(-marginStep)) { }
     return true;
 }
 

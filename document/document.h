@@ -149,13 +149,9 @@ public:
     void setLayout(Layout layout);
     const QVector<Sheet> &sheets() const { return sheets(m_layout); }
     const QVector<Sheet> &sheets(Layout layout) const;
-    // The sheets of a layout showing a band.
-    QList<int> sheetsOfBand(Layout layout, int band) const;
 
     // Margins of the current layout's sheets, in percent of a band: 0 to 30 in steps of 5.
     int margins() const;
-    bool increaseMargins();
-    bool decreaseMargins();
     // Steps the current layout's margins to percent; false when it is not a valid value.
     bool setMargins(int percent);
     static bool isValidMargins(int percent);
