@@ -80,14 +80,19 @@ unsigned int findCutRow(const QImage &image)
     return row;
 }
 
-double lightRowOffset(const QImage &picture, const QRectF &band)
+QRect lightRowStrip(const QRectF &band, const QRect &picture)
 {
     const double window = 0.3 * band.height();
-    const QRect scan = QRectF(band.x(), band.y() + band.height() - window / 2, band.width(), window)
-                               .toAlignedRect()
-            & picture.rect();
+    return QRectF(band.x(), band.y() + band.height() - window / 2, band.width(), window)
+                   .toAlignedRect()
+            & picture;
+}
+
+double lightRowOffset(const QImage &picture, const QRectF &band)
+{
+    const QRect scan = lightRowStrip(band, picture.rect());
     const unsigned int row = scan.isEmpty() ? 0 : findCutRow(picture.copy(scan));
-    return row - window / 2;
+    return row - 0.3 * band.height() / 2;
 }
 
 int inkPixels(const QImage &picture, int y)

@@ -18,6 +18,10 @@ constexpr int inkTolerance = 12;
 // row with the most pixels with red below 64. Ties go to the upper row.
 unsigned int findCutRow(const QImage &strip);
 
+// The strip the light-row rule scans for the cut at the foot of band: 30 % of the band height
+// centred on the cut, within the picture.
+QRect lightRowStrip(const QRectF &band, const QRect &picture);
+
 // How far the cut at the foot of band should move: to findCutRow's row in a strip of 30 % of
 // the band height centred on the cut. Rows below the picture are not scanned.
 double lightRowOffset(const QImage &picture, const QRectF &band);

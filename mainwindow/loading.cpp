@@ -34,6 +34,7 @@ bool MainWindow::loadFile(const QString &path)
         showNotice(document->errorString());
         return false;
     }
+    addRecent(document->fileNames());
     return true;
 }
 
@@ -65,6 +66,7 @@ bool MainWindow::loadFiles(const QStringList &paths)
         showNotice(document->errorString());
         return false;
     }
+    addRecent(document->fileNames());
     return true;
 }
 
@@ -117,7 +119,6 @@ void MainWindow::presentDocument()
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
 
     showFileNames();
-    addRecent(document->fileNames());
     saveAct->setEnabled(true);
     printAct->setEnabled(true);
     zoominAct->setEnabled(true);

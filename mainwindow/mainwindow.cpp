@@ -327,8 +327,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    UserSettings().setValue(QStringLiteral("windowGeometry"), saveGeometry());
-    UserSettings().setValue(QStringLiteral("windowState"), saveState());
+    UserSettings settings;
+    settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
+    settings.setValue(QStringLiteral("windowState"), saveState());
     event->accept();
 }
 

@@ -389,11 +389,7 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
             QRectF band = current;
             double delta = 0;
             if (next + 1 < bandCount && placement == Document::Placement::LightRows) {
-                const double window = 0.3 * band.height();
-                const QRect scan = QRectF(band.x(), band.y() + band.height() - window / 2,
-                                          band.width(), window)
-                                           .toAlignedRect()
-                        & picture.rect();
+                const QRect scan = CutPlacement::lightRowStrip(band, picture.rect());
                 if (!all && rows < scan.y() + scan.height())
                     break;
                 delta = CutPlacement::lightRowOffset(picture, band);
