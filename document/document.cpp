@@ -1,91 +1,15 @@
 #include "document/document.h"
 
 #include "document/cutplacement.h"
-#include "document/pngdecoder.h"
-#include "document/stitcher.h"
 
-#include <poppler-qt5.h>
-
-#include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSignalBlocker>
 #include <QUndoStack>
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <memory>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcLoad, "pagimo.load", QtInfoMsg)
-
-namespace {
-
-// Bytes of memory on this machine; 0 when it cannot be told.
-qint64 physicalMemory()
-{
-#if defined(Q_OS_WIN)
-    MEMORYSTATUSEX status;
-    status.dwLength = sizeof(status);
-    return GlobalMemoryStatusEx(&status) ? qint64(status.ullTotalPhys) : 0;
-#elif defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
-#else
-    return 0;
-#endif
-}
-
-QString tooLargeMessage(const QSize &size)
-{
-    return Document::tr("图片太大（%1 × %2 像素），超出了可以处理的大小")
-            .arg(size.width())
-            .arg(size.height());
-}
-
-void report(Document::LoadError *error, QString *errorString, Document::LoadError what,
-            const QString &text)
-{
-    if (error)
-        *error = what;
-    if (errorString)
-        *errorString = text;
-}
-
-QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString)
-{
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
-    if (document && document->isLocked()) {
-        report(error, errorString, Document::LoadError::Locked,
-               Document::tr("这个PDF文件有密码保护"));
-        return QImage();
-    }
-    std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
-                                                                             : nullptr);
-    if (!page) {
-        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
-        return QImage();
-    }
-    // At 72 dpi a point is a pixel.
-    const QSize size = page->pageSizeF().toSize();
-    if (!Document::withinBudget(size)) {
-        report(error, errorString, Document::LoadError::TooLarge, tooLargeMessage(size));
-        return QImage();
-    }
-    const QImage image = page->renderToImage(72.0, 72.0);
-    if (image.isNull())
-        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
-    return image;
-}
-
-} // namespace
 
 QRectF Document::Sheet::boundingRect() const
 {
@@ -260,102 +184,6 @@ void Document::editLayout(Layout layout)
 
 Document::~Document() = default;
 
-bool Document::withinBudget(const QSize &size)
-{
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels > maxPixels)
-        return false;
-    const qint64 memory = physicalMemory();
-    return memory <= 0 || pixels * 4 <= memory / 2;
-}
-
-QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
-                           const RowsDecoded &rowsDecoded)
-{
-    QFile file;
-    const bool standardInput = path == QLatin1String("-");
-    if (standardInput) {
-        if (!file.open(stdin, QIODevice::ReadOnly)) {
-            report(error, errorString, LoadError::CannotRead,
-                   tr("无法读取文件：%1").arg(file.errorString()));
-            return QImage();
-        }
-    } else {
-        if (QFileInfo(path).isDir()) {
-            report(error, errorString, LoadError::Folder, tr("这是一个文件夹，不是图片"));
-            return QImage();
-        }
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            report(error, errorString, LoadError::CannotRead,
-                   tr("无法读取文件：%1").arg(file.errorString()));
-            return QImage();
-        }
-    }
-    // Read once, whole: the PDF test and the picture reader both work from these bytes, so a
-    // pipe is read only once.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        report(error, errorString, LoadError::CannotRead,
-               tr("无法读取文件：%1").arg(file.errorString()));
-        return QImage();
-    }
-    const bool namedPdf =
-            !standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    return decodeImage(bytes, namedPdf, error, errorString, rowsDecoded);
-}
-
-QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
-                             QString *errorString, const RowsDecoded &rowsDecoded)
-{
-    report(error, errorString, LoadError::None, QString());
-    if (namedPdf || bytes.startsWith("%PDF-"))
-        return decodePdf(bytes, error, errorString);
-    // Row by row only where someone waits for the rows: on its own, Qt's reader is faster.
-    QSize pngSize;
-    if (rowsDecoded && PngDecoder::handles(bytes, &pngSize)) {
-        if (!withinBudget(pngSize)) {
-            report(error, errorString, LoadError::TooLarge, tooLargeMessage(pngSize));
-            return QImage();
-        }
-        const QImage image = PngDecoder::decode(bytes, rowsDecoded);
-        if (image.isNull())
-            report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
-        return image;
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && !withinBudget(size)) {
-        report(error, errorString, LoadError::TooLarge, tooLargeMessage(size));
-        return QImage();
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
-    return image;
-}
-
-QString Document::loadFailureMessage()
-{
-    return tr("不支持的图片格式或文件已损坏");
-}
-
-bool Document::load(const QString &path)
-{
-    LoadError error = LoadError::None;
-    QString errorString;
-    QImage image = readImage(path, &error, &errorString, m_rowsDecoded);
-    if (image.isNull()) {
-        m_error = error;
-        m_errorString = errorString;
-        return false;
-    }
-    return adopt(std::move(image), QStringList{path});
-}
-
 namespace {
 
 // Compares names as people count: runs of digits by their value, the rest without case.
@@ -402,40 +230,6 @@ QStringList Document::naturalOrder(QStringList paths)
         return naturalCompare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
     });
     return paths;
-}
-
-bool Document::loadSeries(const QStringList &unordered, bool stitch)
-{
-    if (unordered.size() == 1)
-        return load(unordered.first());
-    const QStringList paths = naturalOrder(unordered);
-    QList<QImage> pictures;
-    for (const QString &path : paths) {
-        LoadError error = LoadError::None;
-        QString errorString;
-        const QImage picture = readImage(path, &error, &errorString);
-        if (picture.isNull()) {
-            m_error = error;
-            m_errorString = QFileInfo(path).fileName() + QStringLiteral(": ") + errorString;
-            return false;
-        }
-        pictures << picture;
-    }
-    QString problem;
-    const QImage joined =
-            stitch ? Stitcher::join(pictures, &problem).image : Stitcher::stack(pictures, &problem);
-    pictures.clear();
-    if (joined.isNull()) {
-        m_error = problem.isEmpty() ? LoadError::TooLarge : LoadError::NotAPicture;
-        m_errorString = problem.isEmpty() ? tooLargeMessage(QSize(0, 0)) : problem;
-        return false;
-    }
-    if (!withinBudget(joined.size())) {
-        m_error = LoadError::TooLarge;
-        m_errorString = tooLargeMessage(joined.size());
-        return false;
-    }
-    return adopt(joined, paths);
 }
 
 bool Document::setImage(QImage image)

@@ -107,24 +107,40 @@ public:
     LoadError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
 
-    // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot, with
-    // the reason in error and errorString when given.
+    // The decoders a picture may take, each with its own cost in memory.
+    enum class Decoder {
+        Png,    // libspng, row by row into the picture: the picture alone
+        Reader, // Qt's image readers: the picture and a converted copy
+        Pdf,    // poppler's renderer: its bitmap and the picture
+    };
+
+    // Reads a picture, or the first page of a PDF at 72 dpi (less when that page would exceed
+    // the decoding budget); a null image when it cannot, with the reason in error and
+    // errorString when given. The first bytes are checked (a known signature, a size within the
+    // budget) before the rest is read.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
                             QString *errorString = nullptr,
                             const RowsDecoded &rowsDecoded = RowsDecoded());
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
-    // name when namedPdf. With rowsDecoded, an 8-bit PNG is decoded row by row and reported.
+    // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
                               const RowsDecoded &rowsDecoded = RowsDecoded());
     // Lets load() report the rows of the picture as they decode, for work that can start early.
     void setRowsDecoded(const RowsDecoded &observer) { m_rowsDecoded = observer; }
-    // Whether a picture of this size may be decoded: at most maxPixels, and its decoded pixels
-    // within half of the machine's memory.
-    static bool withinBudget(const QSize &size);
-    static constexpr qint64 maxPixels = 300'000'000;
+
+    // What loading and exporting may hold at their peak: at most maxBudgetBytes, and at most
+    // half of the machine's memory.
+    static qint64 decodingBudget();
+    static constexpr qint64 maxBudgetBytes = 1'400'000'000;
+    // What loading a picture of this size by decoder, from a file of fileBytes, and then
+    // exporting it hold at their peak, in bytes.
+    static qint64 peakBytes(const QSize &size, Decoder decoder = Decoder::Png, qint64 fileBytes = 0);
+    static bool withinBudget(const QSize &size, Decoder decoder = Decoder::Png,
+                             qint64 fileBytes = 0);
     // What a failed load tells the user.
     static QString loadFailureMessage();
+    static QString tooLargeMessage(const QSize &size);
 
     const QPixmap &pixmap() const { return m_pixmap; }
     // The picture's pixels; shares the pixmap's memory where the platform draws in memory.

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "output/pdfexport.h"
 #include "output/printing.h"
+#include "output/replacementfile.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -148,6 +149,25 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         out << "pagimo-export " PAGIMO_VERSION "\n";
         out.flush();
         return Success;
+    }
+
+    // The output comes last: when its name is forgotten, the last picture stands in its place.
+    const QString output = ReplacementFile::resolveTarget(options.output, nullptr);
+    for (const QString &input : qAsConst(options.inputs)) {
+        if (input != QLatin1String("-") && ReplacementFile::sameFile(input, options.output)) {
+            err << "pagimo-export: the output " << options.output
+                << " is also an input; it is left as it is. Give the PDF to write last.\n"
+                << "Try 'pagimo-export --help'.\n";
+            err.flush();
+            return BadUsage;
+        }
+    }
+    if (!output.isEmpty() && !Printing::refusedTarget(output).isEmpty()) {
+        err << "pagimo-export: the output " << options.output
+            << " exists and is not a PDF; it is left as it is. Give the PDF to write last.\n"
+            << "Try 'pagimo-export --help'.\n";
+        err.flush();
+        return BadUsage;
     }
 
     Document document;

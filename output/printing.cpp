@@ -40,6 +40,19 @@ QString checkPdf(const QString &path, int pages)
 
 namespace Printing {
 
+QString refusedTarget(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(1024);
+    // PDF readers accept the signature anywhere in the first kilobyte.
+    if (head.isEmpty() || head.contains("%PDF-"))
+        return QString();
+    return QCoreApplication::translate("Printing", "这个文件不是PDF，不会被覆盖：%1")
+            .arg(QFileInfo(fileName).fileName());
+}
+
 void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress)
 {
@@ -84,23 +97,19 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
     const QString target = ReplacementFile::resolveTarget(fileName, &problem);
     if (target.isEmpty())
         return fail(problem);
+    problem = refusedTarget(target);
+    if (!problem.isEmpty())
+        return fail(problem);
     // The pages go to a file beside the target first, so that a failed export neither leaves a
     // partial file nor destroys an existing one.
     ReplacementFile replacement(target);
-    {
-        // Unbuffered: a failed write is seen at the write, with the system's reason.
-        QFile file(replacement.temporaryPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(ReplacementFile::systemReason(errno));
-        errno = 0;
-        QString writeError;
-        if (!PdfExport::write(document, &file, progress, &writeError, prefetch)) {
-            const int saved = errno;
-            return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
-        }
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            return fail(file.errorString());
+    if (!replacement.open(&problem))
+        return fail(problem);
+    errno = 0;
+    QString writeError;
+    if (!PdfExport::write(document, replacement.device(), progress, &writeError, prefetch)) {
+        const int saved = errno;
+        return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
     }
     const int pages = document.sheets().size();
     return replacement.commit([pages](const QString &path) { return checkPdf(path, pages); }, error);

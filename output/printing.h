@@ -21,6 +21,11 @@ using Progress = std::function<void(int, int)>;
 void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress = Progress());
 
+// Why fileName may not be replaced by a PDF: it is a file with other content (a picture, a
+// document), which a slip of the output name must not destroy. Empty when it may: a new name,
+// an empty file or a PDF.
+QString refusedTarget(const QString &fileName);
+
 // Writes the sheets as an A4 PDF. False when the file could not be written, in which case an
 // existing file of that name is left untouched and error says why. Page images compressed
 // while the picture loaded come from prefetch.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -66,26 +68,49 @@ extern "C" void removePendingAndExit(int signal)
     _exit(128 + signal);
 }
 
-// Flushes a file, or with a folder the names in it, to the disk.
-bool syncToDisk(const QString &path, bool folder)
+// Puts an open file's content on the disk.
+bool syncToDisk(QFile &file)
 {
 #ifdef Q_OS_WIN
-    if (folder)
-        return true; // a rename with MOVEFILE_WRITE_THROUGH is already on the disk
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | (folder ? O_DIRECTORY : 0) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0 || (folder && errno == EINVAL);
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return synced;
+    return fsync(file.handle()) == 0;
+#endif
+}
+
+// Puts the names in a folder on the disk.
+void syncFolder(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path) // a rename with MOVEFILE_WRITE_THROUGH is already on the disk
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+#endif
+}
+
+// The replacement keeps what the replaced file had: its mode and, where this user may set them,
+// its owner and group, as editors do. A new file keeps the mode the user's umask gave it.
+void keepAttributes(QFile &file, const QString &target)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(file)
+    Q_UNUSED(target)
+#else
+    struct stat existing;
+    if (::stat(QFile::encodeName(target).constData(), &existing) != 0)
+        return;
+    const int fd = file.handle();
+    // The owner can be given only by root, the group only by its members; what cannot be given
+    // stays this user's.
+    const bool owned = fchown(fd, existing.st_uid, existing.st_gid) == 0
+            || fchown(fd, uid_t(-1), existing.st_gid) == 0;
+    Q_UNUSED(owned)
+    // After the owner: a change of owner clears the set-id bits.
+    fchmod(fd, existing.st_mode & 07777);
 #endif
 }
 
@@ -137,21 +162,55 @@ QString ReplacementFile::resolveTarget(const QString &path, QString *error)
     return info.absoluteFilePath();
 }
 
+bool ReplacementFile::sameFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty()
+            && first.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+            && ::stat(QFile::encodeName(b).constData(), &second) == 0
+            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
 ReplacementFile::ReplacementFile(const QString &target)
     : target(target)
-{
-    for (int attempt = 0; part.isEmpty() || QFileInfo::exists(part); ++attempt) {
-        part = target
-                + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(attempt);
-    }
-    slot = claimSlot(part);
-}
+{ }
 
 ReplacementFile::~ReplacementFile()
 {
-    if (!committed)
-        QFile::remove(part);
+    if (file.isOpen())
+        file.close();
+    if (!committed && !file.fileName().isEmpty())
+        QFile::remove(file.fileName());
     releaseSlot(slot);
+}
+
+bool ReplacementFile::open(QString *error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = target + QLatin1Char('.')
+                + QString::number(QRandomGenerator::system()->generate64(), 36)
+                + QStringLiteral(".part");
+        file.setFileName(name);
+        errno = 0;
+        // NewOnly creates exclusively: an existing name, or a link planted there, is refused
+        // instead of followed.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            slot = claimSlot(name);
+            return true;
+        }
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            break; // not a clash of names: the folder refuses it
+    }
+    const int saved = errno;
+    file.setFileName(QString());
+    if (error)
+        *error = saved ? systemReason(saved) : tr("无法创建临时文件");
+    return false;
 }
 
 QString ReplacementFile::systemReason(int error)
@@ -172,9 +231,16 @@ bool ReplacementFile::commit(const std::function<QString(const QString &)> &chec
             *error = reason;
         return false;
     };
+    if (!file.isOpen())
+        return fail(tr("无法创建临时文件"));
     errno = 0;
-    if (!syncToDisk(part, false))
+    if (!syncToDisk(file))
         return fail(systemReason(errno));
+    keepAttributes(file, target);
+    const QString part = file.fileName();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
     if (check) {
         const QString problem = check(part);
         if (!problem.isEmpty())
@@ -184,7 +250,7 @@ bool ReplacementFile::commit(const std::function<QString(const QString &)> &chec
     if (!replaceFile(part, target))
         return fail(systemReason(errno));
     committed = true;
-    syncToDisk(QFileInfo(target).absolutePath(), true);
+    syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 

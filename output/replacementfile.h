@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -14,18 +15,28 @@ public:
     // folder, a device, a pipe or a socket.
     static QString resolveTarget(const QString &path, QString *error);
 
-    // target as resolveTarget gave it. The temporary is named, not created.
+    // Whether a and b name one file: the same device and inode (or canonical path), through
+    // links. False when either does not exist.
+    static bool sameFile(const QString &a, const QString &b);
+
+    // target as resolveTarget gave it. Nothing is created yet.
     explicit ReplacementFile(const QString &target);
     // Removes the temporary unless it was committed.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile &) = delete;
     ReplacementFile &operator=(const ReplacementFile &) = delete;
 
-    QString temporaryPath() const { return part; }
+    // Creates the temporary beside the target, under a name nobody can guess, only if nothing
+    // (not even a link) has that name, and opens it for writing, unbuffered. False, with error
+    // set, when it cannot.
+    bool open(QString *error);
+    QFile *device() { return &file; }
+    QString temporaryPath() const { return file.fileName(); }
 
-    // Puts the temporary on the disk, has check look at it (an empty answer passes, any other
-    // is the reason it fails), renames it over the target and puts the folder on the disk. On
-    // failure the target is untouched and error says why.
+    // Puts the temporary on the disk, gives it the mode, owner and group of the file it
+    // replaces (as far as this user may), has check look at it (an empty answer passes, any
+    // other is the reason it fails), renames it over the target and puts the folder on the disk.
+    // On failure the target is untouched and error says why.
     bool commit(const std::function<QString(const QString &)> &check, QString *error);
 
     // The sentence for a failed write with the system's error number.
@@ -37,7 +48,7 @@ public:
 
 private:
     QString target;
-    QString part;
+    QFile file;
     int slot = -1;
     bool committed = false;
 };

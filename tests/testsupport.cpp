@@ -4,11 +4,48 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDataStream>
 #include <QPainter>
 
 #include <memory>
 
+namespace {
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
 namespace TestSupport {
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    chunk += type + data;
+    QDataStream(&chunk, QIODevice::Append) << crc32(type + data);
+    return chunk;
+}
+
+QByteArray pngHeader(const QSize &size)
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(6) << quint8(0)
+        << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001"))
+            + pngChunk("IEND", QByteArray());
+}
 
 QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &darkRows)
 {

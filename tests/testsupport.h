@@ -23,6 +23,12 @@ QImage throughJpeg(const QImage &image, int quality);
 // The largest channel difference between two pictures of one size; -1 when sizes differ.
 int largestDifference(const QImage &a, const QImage &b);
 
+// A PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data);
+// A valid PNG whose header announces size (8-bit RGBA) but whose data holds no row: a picture
+// that is small to read and large to decode.
+QByteArray pngHeader(const QSize &size);
+
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);
 

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,8 @@ private slots:
     void sameAsWindow_data();
     void sameAsWindow();
     void runsWithoutDisplay();
+    void refusals_data();
+    void refusals();
 
 private:
     QTemporaryDir dir;
@@ -174,6 +177,83 @@ void tst_BatchExporter::runsWithoutDisplay()
     QCOMPARE(process.readAllStandardError(), QByteArray()); // not a terminal: no progress
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(TestSupport::readPdf(output).count, 2);
+}
+
+// Careless or hostile input is refused at once, with a sentence, and harms no file.
+void tst_BatchExporter::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "IN", "OTHER", "HUGE" and "OUT" stand for files
+    QTest::addColumn<QByteArray>("input");      // standard input
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("output is the input")
+            << QStringList{"IN", "IN"} << QByteArray() << 2 << "is also an input";
+    QTest::newRow("output name forgotten")
+            << QStringList{"IN", "OTHER"} << QByteArray() << 2 << "exists and is not a PDF";
+    QTest::newRow("output is the input by another name")
+            << QStringList{"IN", "./IN"} << QByteArray() << 2 << "is also an input";
+    // 1242 x 60000 six times: past the budget, told from the headers alone.
+    QTest::newRow("series past the budget")
+            << QStringList{"HUGE", "HUGE", "HUGE", "HUGE", "HUGE", "HUGE", "OUT"} << QByteArray()
+            << 1 << "too large (1242 × 360000 pixels)";
+    QTest::newRow("zeros on standard input")
+            << QStringList{"-", "OUT"} << QByteArray(8 * 1024 * 1024, '\0') << 1
+            << "Unsupported image format";
+    QTest::newRow("huge picture on standard input")
+            << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(30000, 30000)) << 1
+            << "too large (30000 × 30000 pixels)";
+}
+
+void tst_BatchExporter::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    const QString folder = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QImage picture = TestSupport::stripWithDarkRows(300, 900, {{100, 130}});
+    const QString in = TestSupport::savePicture(picture, folder, "in.png");
+    const QString other = TestSupport::savePicture(picture, folder, "other.png");
+    QByteArray huge = TestSupport::pngHeader(QSize(1242, 60000));
+    int hugeCount = 0;
+    for (QString &argument : arguments) {
+        if (argument == "IN")
+            argument = in;
+        else if (argument == "./IN")
+            argument = folder + "/./in.png";
+        else if (argument == "OTHER")
+            argument = other;
+        else if (argument == "OUT")
+            argument = folder + "/out.pdf";
+        else if (argument == "HUGE") {
+            argument = folder + QStringLiteral("/huge-%1.png").arg(++hugeCount);
+            QFile file(argument);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(huge);
+        }
+    }
+    const QByteArray before = [&in] {
+        QFile file(in);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QProcess process;
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), arguments);
+    QVERIFY(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QTEST(process.exitCode(), "exitCode");
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(message), qPrintable(err));
+    // Every input is as it was, and nothing was written.
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QImage(other), picture);
+    QVERIFY(!QFile::exists(folder + "/out.pdf"));
+    QCOMPARE(QDir(folder).entryList({"*.part", "*.pdf"}, QDir::Files), QStringList());
 }
 
 QTEST_MAIN(tst_BatchExporter)

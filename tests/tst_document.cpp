@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Document::Decoder)
+
 // The document on its own: no window, no scenes.
 class tst_Document : public QObject
 {
@@ -20,6 +22,8 @@ private slots:
     void twoDocumentsInOneProcess();
     void decodingBudget_data();
     void decodingBudget();
+    void largePdfPageFitsBudget();
+    void pngWithoutEnd();
 
 private:
     QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
@@ -147,16 +151,67 @@ void tst_Document::twoDocumentsInOneProcess()
 void tst_Document::decodingBudget_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<Document::Decoder>("decoder");
     QTest::addColumn<bool>("within");
-    QTest::newRow("tall screenshot, 248 Mpx") << QSize(1242, 200000) << true;
-    QTest::newRow("20000 square, 400 Mpx") << QSize(20000, 20000) << false;
-    QTest::newRow("past int range") << QSize(60000, 60000) << false;
+    QTest::newRow("tall screenshot, 248 Mpx")
+            << QSize(1242, 200000) << Document::Decoder::Png << true;
+    // Small to read, large to decode: the picture and the buffers that export it.
+    QTest::newRow("17000 square") << QSize(17000, 17000) << Document::Decoder::Png << false;
+    QTest::newRow("tall screenshot through a reader")
+            << QSize(1242, 200000) << Document::Decoder::Reader << false;
+    QTest::newRow("20000 square, 400 Mpx")
+            << QSize(20000, 20000) << Document::Decoder::Png << false;
+    QTest::newRow("past int range") << QSize(60000, 60000) << Document::Decoder::Png << false;
 }
 
 void tst_Document::decodingBudget()
 {
     QFETCH(QSize, size);
-    QTEST(Document::withinBudget(size), "within");
+    QFETCH(Document::Decoder, decoder);
+    QTEST(Document::withinBudget(size, decoder), "within");
+}
+
+// A page too large for the budget is rendered at the highest resolution that fits, not refused.
+void tst_Document::largePdfPageFitsBudget()
+{
+    const QByteArray pdf("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 30000 9000]>>endobj\n"
+                         "trailer<</Root 1 0 R>>\n%%EOF\n");
+    QVERIFY(!Document::withinBudget(QSize(30000, 9000), Document::Decoder::Pdf, pdf.size()));
+    Document::LoadError error = Document::LoadError::None;
+    const QImage page = Document::decodeImage(pdf, true, &error);
+    QCOMPARE(error, Document::LoadError::None);
+    QVERIFY(Document::withinBudget(page.size(), Document::Decoder::Pdf, pdf.size()));
+    QVERIFY(page.width() > 30000 / 4);
+    QVERIFY(qAbs(double(page.width()) / page.height() - 30000.0 / 9000) < 0.01);
+}
+
+// A PNG whose end chunk is missing after its last row gets one answer on every path: the
+// picture, whole.
+void tst_Document::pngWithoutEnd()
+{
+    const QImage picture = TestSupport::stripWithDarkRows(200, 700, {{100, 120}});
+    const QString whole = TestSupport::savePicture(picture, dir.path(), "whole.png");
+    QFile file(whole);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QVERIFY(bytes.endsWith(TestSupport::pngChunk("IEND", QByteArray())));
+    bytes.chop(12);
+    const QString cut = dir.filePath("no-end.png");
+    QFile out(cut);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    QCOMPARE(Document::decodeImage(bytes, false), picture);
+    const Document::RowsDecoded rows = [](const QImage &, int) {};
+    QCOMPARE(Document::decodeImage(bytes, false, nullptr, nullptr, rows), picture);
+    Document alone;
+    QVERIFY(alone.load(cut));
+    Document series;
+    QVERIFY(series.loadSeries({cut, whole}, false));
+    QCOMPARE(series.image().height(), 2 * picture.height());
 }
 
 QTEST_MAIN(tst_Document)

@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextEdit>
 #include <QTranslator>
@@ -102,6 +104,7 @@ private slots:
     void englishWindows();
     void releaseNotes_data();
     void releaseNotes();
+    void releaseNotesResources();
     void releaseNotesRedirects_data();
     void releaseNotesRedirects();
     void oversizedFeedFails();
@@ -732,6 +735,46 @@ void tst_FvUpdater::releaseNotes()
     QTRY_VERIFY_WITH_TIMEOUT(notes->toPlainText() != "placeholder", 5000);
     QCOMPARE(notes->toPlainText(), plain);
     QCOMPARE(notes->toHtml().contains("<h1"), rich);
+}
+
+// Notes from the network show the pictures they carry and read nothing else: no local file, no
+// device, no other address.
+void tst_FvUpdater::releaseNotesResources()
+{
+    QTemporaryDir folder;
+    const QString local = TestSupport::savePicture(QImage(8, 8, QImage::Format_RGB32),
+                                                   folder.path(), "local.png");
+    QByteArray carried;
+    QBuffer buffer(&carried);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(5, 3, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray dataUrl = "data:image/png;base64," + carried.toBase64();
+    const QList<QByteArray> refused{QUrl::fromLocalFile(local).toEncoded(),
+                                    local.toUtf8(),
+                                    "file:///dev/zero",
+                                    "/dev/zero",
+                                    "qrc:/icons/open.png",
+                                    server.url("/local.png").toEncoded()};
+    QByteArray body = "<html><body><p>New</p><img src=\"" + dataUrl + "\">";
+    for (const QByteArray &source : refused)
+        body += "<img src=\"" + source + "\">";
+    body += "</body></html>";
+    server.route("/notes", HttpServer::ok(body, "text/html"));
+    FvUpdateWindow *window = offer("2.2");
+    QVERIFY(window);
+    auto *notes = window->findChild<QTextEdit *>("releaseNotesWebView");
+    QTRY_VERIFY_WITH_TIMEOUT(notes->toPlainText().startsWith("New"), 5000);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    notes->document()->documentLayout()->documentSize();
+    const QVariant shown = notes->document()->resource(QTextDocument::ImageResource, QUrl(dataUrl));
+    QCOMPARE(shown.value<QImage>().size(), QSize(5, 3));
+    // Each refused picture is an empty stand-in, so that nothing tries the name as a file.
+    for (const QByteArray &source : refused) {
+        const QVariant resource =
+                notes->document()->resource(QTextDocument::ImageResource, QUrl(source));
+        QVERIFY2(resource.value<QImage>().size() == QSize(1, 1), source.constData());
+    }
 }
 
 void tst_FvUpdater::releaseNotesRedirects_data()

@@ -20,41 +20,6 @@
 
 namespace {
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    QDataStream out(&chunk, QIODevice::WriteOnly);
-    out << quint32(data.size());
-    chunk += type + data;
-    const quint32 crc = crc32(type + data);
-    QByteArray tail;
-    QDataStream(&tail, QIODevice::WriteOnly) << crc;
-    return chunk + tail;
-}
-
-// A valid PNG header announcing a picture far too large to hold in memory.
-QByteArray hugePng()
-{
-    QByteArray header;
-    QDataStream out(&header, QIODevice::WriteOnly);
-    out << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
-        << quint8(0);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001"))
-            + pngChunk("IEND", QByteArray());
-}
-
 // A PDF of pageCount A4 pages, each filled with its own colour.
 void writePdf(const QString &path, const QList<QColor> &colours)
 {
@@ -177,7 +142,7 @@ void tst_Loading::failureKeepsDocument_data()
                                   << QStringLiteral("不支持的图片格式或文件已损坏");
     QTest::newRow("corrupt pdf") << "broken.pdf" << QByteArray("%PDF-1.4\nnot really a pdf\n")
                                  << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("too large") << "huge.png" << hugePng()
+    QTest::newRow("too large") << "huge.png" << TestSupport::pngHeader(QSize(60000, 60000))
                                << QString("图片太大（60000 × 60000 像素）");
     QTest::newRow("10 wide") << "narrow.png" << QByteArray("narrow") << QString("图片太小");
     QTest::newRow("10 high") << "flat.png" << QByteArray("flat") << QString("图片太小");
@@ -187,13 +152,6 @@ void tst_Loading::failureKeepsDocument_data()
                           "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
                           "trailer<</Root 1 0 R>>\n%%EOF\n")
             << QStringLiteral("不支持的图片格式或文件已损坏");
-    QTest::newRow("pdf page past the budget")
-            << "hugepage.pdf"
-            << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20000 20000]>>endobj\n"
-                          "trailer<</Root 1 0 R>>\n%%EOF\n")
-            << QString("图片太大（20000 × 20000 像素）");
     QTest::newRow("encrypted pdf")
             << "locked.pdf" << QByteArray("locked") << QString("这个PDF文件有密码保护");
 }

@@ -209,7 +209,7 @@ void tst_PdfExport::pngDecoder_data()
     QTest::newRow("rgba") << stripes(37, 23, true) << true;
     QTest::newRow("grey") << rgb.convertToFormat(QImage::Format_Grayscale8) << true;
     QTest::newRow("palette") << rgb.convertToFormat(QImage::Format_Indexed8) << true;
-    QTest::newRow("16 bits") << rgb.convertToFormat(QImage::Format_RGBA64) << false;
+    QTest::newRow("16 bits") << rgb.convertToFormat(QImage::Format_RGBA64) << true;
 }
 
 // Where libspng decodes, its pixels are Qt's own.

@@ -29,6 +29,7 @@ private slots:
     void refusedTargets();
     void symlinkWrittenThrough();
     void fullDiskKeepsExistingFile();
+    void replacementKeepsAttributes();
     void signalRemovesTemporary_data();
     void signalRemovesTemporary();
     void standardInput_data();
@@ -149,6 +150,37 @@ void tst_ReplacementFile::fullDiskKeepsExistingFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), previous);
     QCOMPARE(QDir(mount).entryList(QDir::Files), QStringList{"out.pdf"});
+}
+
+// A private PDF stays private: the replacement has the mode, and where allowed the owner and
+// group, of the file it replaces. A hard link is broken, as by editors.
+void tst_ReplacementFile::replacementKeepsAttributes()
+{
+    const QString target = dir.filePath("private.pdf");
+    const QString linked = dir.filePath("linked.pdf");
+    QFile::remove(target);
+    QFile::remove(linked);
+    QVERIFY(Printing::exportPdf(document, target));
+    const QByteArray encoded = QFile::encodeName(target);
+    QCOMPARE(chmod(encoded.constData(), 0600), 0);
+    // Root may give the file to another group; others keep their own.
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(chown(encoded.constData(), 0, 4321), 0);
+    QCOMPARE(::link(encoded.constData(), QFile::encodeName(linked).constData()), 0);
+    struct stat before;
+    QCOMPARE(stat(encoded.constData(), &before), 0);
+
+    QVERIFY(Printing::exportPdf(document, target));
+    struct stat after;
+    QCOMPARE(stat(encoded.constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QVERIFY(after.st_ino != before.st_ino);
+    struct stat link;
+    QCOMPARE(stat(QFile::encodeName(linked).constData(), &link), 0);
+    QCOMPARE(link.st_ino, before.st_ino);
 }
 
 void tst_ReplacementFile::signalRemovesTemporary_data()

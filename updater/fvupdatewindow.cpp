@@ -5,7 +5,12 @@
 #include "updater/fvavailableupdate.h"
 #include "updater/fvupdater.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QImageReader>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -15,6 +20,53 @@ QString FvUpdateWindow::releaseNotesAppKey = QStringLiteral(PAGIMO_RELEASE_NOTES
 namespace {
 
 const QString applicationName = QStringLiteral("pagimo");
+
+// Notes come from the network: they may show pictures they carry themselves (data: URLs) and
+// nothing else. No file, device or other address is ever read for them, and a picture that would
+// take much memory to decode is left out. A refused picture is answered with an empty one: given
+// nothing, the text layout would read the name as a file itself.
+class ReleaseNotesDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+    static constexpr qint64 maxPicturePixels = 4096 * 4096;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return QVariant();
+        const QImage picture = carried(name);
+        if (!picture.isNull())
+            return picture;
+        QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
+
+private:
+    // The picture of a data:[type][;base64],payload URL; a null image for any other.
+    static QImage carried(const QUrl &name)
+    {
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+            return QImage();
+        const QByteArray url = name.toEncoded();
+        const int comma = url.indexOf(',');
+        if (comma < 0)
+            return QImage();
+        QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1));
+        if (url.left(comma).endsWith(";base64"))
+            payload = QByteArray::fromBase64(payload);
+        QBuffer buffer(&payload);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > maxPicturePixels)
+            return QImage();
+        return reader.read();
+    }
+};
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -33,6 +85,16 @@ FvUpdateWindow::FvUpdateWindow(QWidget *parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    ui->releaseNotesWebView->setDocument(new ReleaseNotesDocument(ui->releaseNotesWebView));
+    // A link in the notes opens in the browser only when it is a web address.
+    connect(ui->releaseNotesWebView, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            && !url.host().isEmpty())
+            QDesktopServices::openUrl(url);
+        else
+            qCWarning(lcUpdater) << "Link in the release notes not opened:" << url.toString();
+    });
     ui->newVersionIsAvailableLabel->setText(
             ui->newVersionIsAvailableLabel->text().arg(applicationName));
 

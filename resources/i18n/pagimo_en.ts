@@ -2,6 +2,192 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>Document</name>
+    <message>
+        <source>自动分页</source>
+        <translation>Automatic page cuts</translation>
+    </message>
+    <message>
+        <source>移动分割线</source>
+        <translation>Move cut</translation>
+    </message>
+    <message>
+        <source>改变边距</source>
+        <translation>Change margins</translation>
+    </message>
+    <message>
+        <source>切换单/双排</source>
+        <translation>Switch layout</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是图片</source>
+        <translation>this is a folder, not a picture</translation>
+    </message>
+    <message>
+        <source>图片太大（%1 × %2 像素），超出了可以处理的大小</source>
+        <translation>the picture is too large (%1 × %2 pixels) to be handled</translation>
+    </message>
+    <message>
+        <source>这个PDF文件有密码保护</source>
+        <translation>the PDF is password-protected</translation>
+    </message>
+    <message>
+        <source>图片太小：宽和高都必须大于10像素</source>
+        <translation>the picture is too small: both sides must be more than 10 pixels</translation>
+    </message>
+    <message>
+        <source>不支持的图片格式或文件已损坏</source>
+        <translation>Unsupported image format or corrupted file</translation>
+    </message>
+    <message>
+        <source>文件太大（%1 MB），超出了可以处理的大小</source>
+        <translation>the file is too large (%1 MB) to be handled</translation>
+    </message>
+</context>
+<context>
+    <name>FvUpdateConfirmDialog</name>
+    <message>
+        <source>下载程序</source>
+        <translation>Download program</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;最新版本的程序的下载地址在:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of the program is available for download at :&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;先下载这个最新版本, 关闭 &amp;quot;%1&amp;quot;, 安装下载的最新版 , 然后重新打开 &amp;quot;%1&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Download this latest version, close &amp;quot;%1&amp;quot;, install the downloaded latest version , then restart &amp;quot;%1&amp;quot;. &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;点击 &amp;quot;OK&amp;quot;, 打开浏览器下载最新版本的程序&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click &amp;quot;OK&amp;quot;, open your browser and download the latest version of the program&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+    </message>
+</context>
+<context>
+    <name>FvUpdateWindow</name>
+    <message>
+        <source>软件更新</source>
+        <translation>Software updates</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;软件的新版本 %1 已发布!&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;A new version of the software %1 has been released! &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1的最新版本%2现在可以更新了！您电脑上目前的版本是%3，您愿意下载最新的版本进行更新吗？&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of %1%2 is now available for updating! The current version on your computer is %3, would you like to download the latest version to update it? &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>最新版本说明:</source>
+        <translation>Version Description:</translation>
+    </message>
+    <message>
+        <source>跳过这个版本</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message>
+        <source>下次启动提醒我</source>
+        <translation>Remind next time</translation>
+    </message>
+    <message>
+        <source>马上下载更新</source>
+        <translation>Download now</translation>
+    </message>
+</context>
+<context>
+    <name>FvUpdater</name>
+    <message>
+        <source>Feed download failed: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the feed is larger than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>more than %1 redirects in a row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a secure address redirected to an insecure one (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No updates were found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feed parsing failed: %1 %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feed error: &quot;release notes&quot; link is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feed error: invalid &quot;release notes&quot; link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Feed error: invalid &quot;enclosure&quot; with the download link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download address &quot;%1&quot; is not a web address and was not opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open this link in a browser. Please do it manually.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HelpDialog</name>
+    <message>
+        <source>使用指南</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>使用指南：
+1.打开长图片文件或拖动长图片文件到软件的主窗口。
+2.软件会自动按照A4纸的比例切分长图片。
+3.通过鼠标对两页之间的切分线进行微调。
+4.调整页边距至满意大小。
+5.打印或输出为PDF文件。
+
+交流反馈：
+网站：https://pagimo.example
+邮箱：support@pagimo.example
+用户交流群：扫描右侧二维码加入</source>
+        <translation>Pagimo 2.1 - long images into printable pages
+
+Web site:
+https://pagimo.example
+
+Service e-mail:
+support@pagimo.example
+
+Chat group:
+https://community.pagimo.example</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Ctrl+=</source>
@@ -229,130 +415,14 @@
     </message>
 </context>
 <context>
-    <name>Document</name>
+    <name>Printing</name>
     <message>
-        <source>自动分页</source>
-        <translation>Automatic page cuts</translation>
+        <source>写出的PDF文件不完整</source>
+        <translation>the written PDF is incomplete</translation>
     </message>
     <message>
-        <source>移动分割线</source>
-        <translation>Move cut</translation>
-    </message>
-    <message>
-        <source>改变边距</source>
-        <translation>Change margins</translation>
-    </message>
-    <message>
-        <source>切换单/双排</source>
-        <translation>Switch layout</translation>
-    </message>
-    <message>
-        <source>无法读取文件：%1</source>
-        <translation>cannot read the file: %1</translation>
-    </message>
-    <message>
-        <source>这是一个文件夹，不是图片</source>
-        <translation>this is a folder, not a picture</translation>
-    </message>
-    <message>
-        <source>图片太大（%1 × %2 像素），超出了可以处理的大小</source>
-        <translation>the picture is too large (%1 × %2 pixels) to be handled</translation>
-    </message>
-    <message>
-        <source>这个PDF文件有密码保护</source>
-        <translation>the PDF is password-protected</translation>
-    </message>
-    <message>
-        <source>图片太小：宽和高都必须大于10像素</source>
-        <translation>the picture is too small: both sides must be more than 10 pixels</translation>
-    </message>
-    <message>
-        <source>不支持的图片格式或文件已损坏</source>
-        <translation>Unsupported image format or corrupted file</translation>
-    </message>
-</context>
-<context>
-    <name>HelpDialog</name>
-    <message>
-        <source>使用指南</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>使用指南：
-1.打开长图片文件或拖动长图片文件到软件的主窗口。
-2.软件会自动按照A4纸的比例切分长图片。
-3.通过鼠标对两页之间的切分线进行微调。
-4.调整页边距至满意大小。
-5.打印或输出为PDF文件。
-
-交流反馈：
-网站：https://pagimo.example
-邮箱：support@pagimo.example
-用户交流群：扫描右侧二维码加入</source>
-        <translation>Pagimo 2.1 - long images into printable pages
-
-Web site:
-https://pagimo.example
-
-Service e-mail:
-support@pagimo.example
-
-Chat group:
-https://community.pagimo.example</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Exit</translation>
-    </message>
-</context>
-<context>
-    <name>FvUpdateWindow</name>
-    <message>
-        <source>软件更新</source>
-        <translation>Software updates</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;软件的新版本 %1 已发布!&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;A new version of the software %1 has been released! &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1的最新版本%2现在可以更新了！您电脑上目前的版本是%3，您愿意下载最新的版本进行更新吗？&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of %1%2 is now available for updating! The current version on your computer is %3, would you like to download the latest version to update it? &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>最新版本说明:</source>
-        <translation>Version Description:</translation>
-    </message>
-    <message>
-        <source>跳过这个版本</source>
-        <translation>Skip this version</translation>
-    </message>
-    <message>
-        <source>下次启动提醒我</source>
-        <translation>Remind next time</translation>
-    </message>
-    <message>
-        <source>马上下载更新</source>
-        <translation>Download now</translation>
-    </message>
-</context>
-<context>
-    <name>FvUpdateConfirmDialog</name>
-    <message>
-        <source>下载程序</source>
-        <translation>Download program</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;最新版本的程序的下载地址在:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The latest version of the program is available for download at :&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;先下载这个最新版本, 关闭 &amp;quot;%1&amp;quot;, 安装下载的最新版 , 然后重新打开 &amp;quot;%1&amp;quot;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Download this latest version, close &amp;quot;%1&amp;quot;, install the downloaded latest version , then restart &amp;quot;%1&amp;quot;. &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;点击 &amp;quot;OK&amp;quot;, 打开浏览器下载最新版本的程序&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Click &amp;quot;OK&amp;quot;, open your browser and download the latest version of the program&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;.</translation>
+        <source>这个文件不是PDF，不会被覆盖：%1</source>
+        <translation>This file is not a PDF and is not overwritten: %1</translation>
     </message>
 </context>
 <context>
@@ -381,12 +451,9 @@ https://community.pagimo.example</translation>
         <source>超出了磁盘配额</source>
         <translation>the disk quota is exceeded</translation>
     </message>
-</context>
-<context>
-    <name>Printing</name>
     <message>
-        <source>写出的PDF文件不完整</source>
-        <translation>the written PDF is incomplete</translation>
+        <source>无法创建临时文件</source>
+        <translation>cannot create the temporary file</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,407 @@
+// Reading pictures: a file or standard input, checked from its first bytes, decoded within the
+// decoding budget; one picture, or a series joined into one.
+
+#include "document/document.h"
+
+#include "document/pngdecoder.h"
+#include "document/stitcher.h"
+
+#include <poppler-qt5.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+Q_DECLARE_LOGGING_CATEGORY(lcLoad)
+
+namespace {
+
+// Bytes of memory on this machine; 0 when it cannot be told.
+qint64 physicalMemory()
+{
+#if defined(Q_OS_WIN)
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) ? qint64(status.ullTotalPhys) : 0;
+#elif defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+#else
+    return 0;
+#endif
+}
+
+// Read before anything else: enough for the header of every format we know.
+constexpr qint64 headBytes = 64 * 1024;
+// What the stitcher keeps of each row of a series.
+constexpr qint64 rowSummaryBytes = 400;
+
+} // namespace
+
+QString Document::tooLargeMessage(const QSize &size)
+{
+    return tr("图片太大（%1 × %2 像素），超出了可以处理的大小").arg(size.width()).arg(size.height());
+}
+
+namespace {
+
+QString tooLargeFileMessage(qint64 bytes)
+{
+    return Document::tr("文件太大（%1 MB），超出了可以处理的大小").arg(bytes / (1024 * 1024));
+}
+
+void report(Document::LoadError *error, QString *errorString, Document::LoadError what,
+            const QString &text)
+{
+    if (error)
+        *error = what;
+    if (errorString)
+        *errorString = text;
+}
+
+QString cannotRead(const QFile &file)
+{
+    return Document::tr("无法读取文件：%1").arg(file.errorString());
+}
+
+// A picture's file, or standard input, read in two steps: the first bytes, which tell the kind
+// of picture and mostly its size, and then the rest, only when those pass.
+class Source
+{
+public:
+    bool open(const QString &path, Document::LoadError *error, QString *errorString)
+    {
+        const bool standardInput = path == QLatin1String("-");
+        if (standardInput) {
+            if (!file.open(stdin, QIODevice::ReadOnly)) {
+                report(error, errorString, Document::LoadError::CannotRead, cannotRead(file));
+                return false;
+            }
+        } else {
+            if (QFileInfo(path).isDir()) {
+                report(error, errorString, Document::LoadError::Folder,
+                       Document::tr("这是一个文件夹，不是图片"));
+                return false;
+            }
+            file.setFileName(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                report(error, errorString, Document::LoadError::CannotRead, cannotRead(file));
+                return false;
+            }
+        }
+        if (!file.isSequential()) {
+            fileBytes = file.size();
+            if (fileBytes > Document::decodingBudget()) {
+                report(error, errorString, Document::LoadError::TooLarge,
+                       tooLargeFileMessage(fileBytes));
+                return false;
+            }
+        }
+        // A pipe hands out what it has: read until the head is full or the input ends.
+        while (bytes.size() < headBytes) {
+            const QByteArray chunk = file.read(headBytes - bytes.size());
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+        }
+        if (file.error() != QFileDevice::NoError) {
+            report(error, errorString, Document::LoadError::CannotRead, cannotRead(file));
+            return false;
+        }
+        pdf = bytes.startsWith("%PDF-")
+                || (!standardInput && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+        if (pdf) {
+            decoder = Document::Decoder::Pdf; // its page size needs the whole file
+            return true;
+        }
+        if (PngDecoder::handles(bytes, &size)) {
+            decoder = Document::Decoder::Png;
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const QByteArray format = QImageReader::imageFormat(&buffer);
+            if (format.isEmpty()) {
+                report(error, errorString, Document::LoadError::NotAPicture,
+                       Document::loadFailureMessage());
+                return false;
+            }
+            buffer.seek(0);
+            QImageReader reader(&buffer, format);
+            size = reader.size();
+            decoder = Document::Decoder::Reader;
+        }
+        if (size.isValid() && !Document::withinBudget(size, decoder, qMax<qint64>(fileBytes, 0))) {
+            report(error, errorString, Document::LoadError::TooLarge,
+                   Document::tooLargeMessage(size));
+            return false;
+        }
+        return true;
+    }
+
+    bool readRest(Document::LoadError *error, QString *errorString)
+    {
+        const qint64 budget = Document::decodingBudget();
+        if (fileBytes >= 0)
+            bytes.reserve(int(fileBytes));
+        for (;;) {
+            const QByteArray chunk = file.read(1024 * 1024);
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+            if (bytes.size() > budget) {
+                report(error, errorString, Document::LoadError::TooLarge,
+                       tooLargeFileMessage(bytes.size()));
+                return false;
+            }
+        }
+        if (file.error() != QFileDevice::NoError) {
+            report(error, errorString, Document::LoadError::CannotRead, cannotRead(file));
+            return false;
+        }
+        file.close();
+        return true;
+    }
+
+    QByteArray bytes;
+    bool pdf = false;
+    Document::Decoder decoder = Document::Decoder::Png;
+    QSize size;            // from the header; invalid when the first bytes do not tell
+    qint64 fileBytes = -1; // unknown for a pipe
+
+private:
+    QFile file;
+};
+
+QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString)
+{
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
+    if (document && document->isLocked()) {
+        report(error, errorString, Document::LoadError::Locked,
+               Document::tr("这个PDF文件有密码保护"));
+        return QImage();
+    }
+    std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
+                                                                             : nullptr);
+    if (!page) {
+        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
+        return QImage();
+    }
+    // At 72 dpi a point is a pixel. A page too large for the budget at that resolution is
+    // rendered at the highest one that fits.
+    const QSizeF points = page->pageSizeF();
+    double dpi = 72.0;
+    auto pixels = [&points](double at) { return (points * at / 72.0).toSize(); };
+    const qint64 fileBytes = bytes.size();
+    if (!Document::withinBudget(pixels(dpi), Document::Decoder::Pdf, fileBytes)) {
+        const double full =
+                double(Document::peakBytes(pixels(dpi), Document::Decoder::Pdf, fileBytes));
+        dpi *= std::sqrt(double(Document::decodingBudget() - fileBytes) / full);
+        while (dpi > 0.01 && !Document::withinBudget(pixels(dpi), Document::Decoder::Pdf, fileBytes))
+            dpi *= 0.98;
+        const QSize size = pixels(dpi);
+        if (size.width() < Document::minimumSide || size.height() < Document::minimumSide) {
+            report(error, errorString, Document::LoadError::TooLarge,
+                   Document::tooLargeMessage(pixels(72.0)));
+            return QImage();
+        }
+        qCInfo(lcLoad).nospace() << "PDF page of " << points.width() << " x " << points.height()
+                                 << " pt rendered at " << dpi << " dpi (" << size.width() << " x "
+                                 << size.height() << " px) to stay within the decoding budget";
+    }
+    const QImage image = page->renderToImage(dpi, dpi);
+    if (image.isNull())
+        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
+    return image;
+}
+
+// The picture's formats as the document keeps them: RGB32, or premultiplied ARGB32 when it has
+// transparency.
+QImage normalized(QImage image)
+{
+    if (image.format() == QImage::Format_RGB32
+        || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
+} // namespace
+
+qint64 Document::decodingBudget()
+{
+    const qint64 memory = physicalMemory();
+    return memory > 0 ? qMin(maxBudgetBytes, memory / 2) : maxBudgetBytes;
+}
+
+qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)
+{
+    const double width = qMax(0, size.width());
+    const double pixels = width * qMax(0, size.height());
+    // The picture, and whatever its decoder holds beside it at its peak.
+    double bytes = 4 * pixels + double(fileBytes);
+    if (decoder != Decoder::Png)
+        bytes += 4 * pixels;
+    // Exporting: every compression thread holds a band's rows as RGB and their compressed form.
+    const double bandRows = qMin(double(qMax(0, size.height())), std::floor(width / bandRatio) + 1);
+    bytes += double(qMax(1, QThread::idealThreadCount())) * 6 * width * bandRows;
+    return bytes >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(bytes);
+}
+
+bool Document::withinBudget(const QSize &size, Decoder decoder, qint64 fileBytes)
+{
+    return peakBytes(size, decoder, fileBytes) <= decodingBudget();
+}
+
+QString Document::loadFailureMessage()
+{
+    return tr("不支持的图片格式或文件已损坏");
+}
+
+QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
+                           const RowsDecoded &rowsDecoded)
+{
+    report(error, errorString, LoadError::None, QString());
+    Source source;
+    if (!source.open(path, error, errorString) || !source.readRest(error, errorString))
+        return QImage();
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded);
+}
+
+QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
+                             QString *errorString, const RowsDecoded &rowsDecoded)
+{
+    report(error, errorString, LoadError::None, QString());
+    if (namedPdf || bytes.startsWith("%PDF-"))
+        return decodePdf(bytes, error, errorString);
+    QSize size;
+    if (PngDecoder::handles(bytes, &size)) {
+        if (!withinBudget(size, Decoder::Png, bytes.size())) {
+            report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
+            return QImage();
+        }
+        const QImage image = PngDecoder::decode(bytes, rowsDecoded);
+        if (image.isNull())
+            report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+        return image;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    size = reader.size();
+    if (size.isValid() && !withinBudget(size, Decoder::Reader, bytes.size())) {
+        report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
+        return QImage();
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+        return image;
+    }
+    if (!size.isValid() && !withinBudget(image.size(), Decoder::Reader, bytes.size())) {
+        report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(image.size()));
+        return QImage();
+    }
+    return normalized(std::move(image));
+}
+
+bool Document::load(const QString &path)
+{
+    LoadError error = LoadError::None;
+    QString errorString;
+    QImage image = readImage(path, &error, &errorString, m_rowsDecoded);
+    if (image.isNull()) {
+        m_error = error;
+        m_errorString = errorString;
+        return false;
+    }
+    return adopt(std::move(image), QStringList{path});
+}
+
+bool Document::loadSeries(const QStringList &unordered, bool stitch)
+{
+    if (unordered.size() == 1)
+        return load(unordered.first());
+    const QStringList paths = naturalOrder(unordered);
+    auto fail = [this](LoadError error, const QString &text) {
+        m_error = error;
+        m_errorString = text;
+        return false;
+    };
+    // Every header is read first: a series too large for the budget is refused before anything
+    // is decoded.
+    std::vector<std::unique_ptr<Source>> sources;
+    QVector<QSize> sizes;
+    for (const QString &path : paths) {
+        auto source = std::make_unique<Source>();
+        LoadError error = LoadError::None;
+        QString errorString;
+        if (!source->open(path, &error, &errorString))
+            return fail(error, QFileInfo(path).fileName() + QStringLiteral(": ") + errorString);
+        sizes << source->size;
+        sources.push_back(std::move(source));
+    }
+    // The pictures, their row summaries and the joined picture, held together at the peak; the
+    // files are read one at a time. Sizes the headers do not tell count once decoded.
+    auto tooLarge = [&sizes, &sources](QSize *joined) {
+        qint64 held = 0;
+        qint64 file = 0;
+        int height = 0;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const QSize size = sizes.at(int(i));
+            if (!size.isValid())
+                continue;
+            held += 4 * qint64(size.width()) * size.height() + rowSummaryBytes * size.height();
+            file = qMax(file, qMax<qint64>(sources[i]->fileBytes, 0));
+            height = int(qMin<qint64>(qint64(height) + size.height(), INT_MAX));
+            *joined = QSize(size.width(), height);
+        }
+        return held + peakBytes(*joined, Decoder::Reader, file) > decodingBudget();
+    };
+    QSize joinedSize;
+    if (tooLarge(&joinedSize))
+        return fail(LoadError::TooLarge, Document::tooLargeMessage(joinedSize));
+
+    QList<QImage> pictures;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        Source &source = *sources[i];
+        const QString name = QFileInfo(paths.at(int(i))).fileName() + QStringLiteral(": ");
+        LoadError error = LoadError::None;
+        QString errorString;
+        if (!source.readRest(&error, &errorString))
+            return fail(error, name + errorString);
+        const QImage picture = decodeImage(source.bytes, source.pdf, &error, &errorString);
+        source.bytes.clear();
+        if (picture.isNull())
+            return fail(error, name + errorString);
+        pictures << picture;
+        sizes[int(i)] = picture.size();
+        if (tooLarge(&joinedSize))
+            return fail(LoadError::TooLarge, Document::tooLargeMessage(joinedSize));
+    }
+    QString problem;
+    QImage joined =
+            stitch ? Stitcher::join(pictures, &problem).image : Stitcher::stack(pictures, &problem);
+    pictures.clear();
+    if (joined.isNull()) {
+        return fail(problem.isEmpty() ? LoadError::TooLarge : LoadError::NotAPicture,
+                    problem.isEmpty() ? Document::tooLargeMessage(joinedSize) : problem);
+    }
+    return adopt(std::move(joined), paths);
+}
