@@ -111,40 +111,98 @@ struct Overlap
 
 // Among every run of at least minimumOverlap rows that matches row for row and holds at least
 // minimumChanges rows that differ from the row above, the one with the smallest mean
-// difference; on a tie the one that skips and trims least, then the longer. No overlap: 0.
+// difference; on a tie the one that skips and trims least, then the one with the least trim,
+// then the least skip, then the longer. No overlap: 0.
+//
+// A run pairs previous's row p with next's row p - delta. Runs of every skip and trim that share
+// a delta share their row pairs, so each delta is walked once, upwards from next's first rows,
+// and only as far as a row pair that does not match: the search takes time in proportion to the
+// rows that really repeat, not to every run that could.
 Overlap overlap(const Rows &previous, int previousFrom, int previousTo, const Rows &next,
                 int nextFrom, int nextTo)
 {
+    constexpr int edge = blurRows - 1;
+    // Changing rows of previous, counted and listed, to judge a run without walking it.
+    std::vector<int> changesBefore(previous.size() + 1, 0);
+    std::vector<int> changing;
+    for (size_t i = 0; i < previous.size(); ++i) {
+        changesBefore[i + 1] = changesBefore[i] + previous[i].changes;
+        if (previous[i].changes)
+            changing.push_back(int(i));
+    }
+    auto changesIn = [&changesBefore](int from, int to) {
+        return changesBefore[size_t(to)] - changesBefore[size_t(from)];
+    };
+
     Overlap best;
     double bestError = std::numeric_limits<double>::max();
     int bestEdge = std::numeric_limits<int>::max();
-    for (int trim = 0; trim < blurRows; ++trim) {
-        for (int skip = 0; skip < blurRows; ++skip) {
-            const int end = previousTo - trim;
-            const int begin = nextFrom + skip;
-            const int longest = qMin(end - previousFrom, nextTo - begin);
-            for (int length = longest; length >= minimumOverlap; --length) {
-                const int start = end - length;
-                if (distance(previous[size_t(start)], next[size_t(begin)]) > tolerance)
+    // Along the walked delta: sums of the distances, and counts of the pairs that do not match.
+    std::vector<qint64> errorBefore;
+    std::vector<int> badBefore;
+    for (int delta = previousFrom - nextFrom - edge;
+         delta <= previousTo - nextFrom - minimumOverlap; ++delta) {
+        // Next's rows paired on this delta: from nextFrom, or where previous's rows begin, to
+        // where previous's rows end (for no trim) or next's do.
+        const int low = qMax(nextFrom, previousFrom - delta);
+        const int high = qMin(previousTo - delta, nextTo);
+        if (high - low < minimumOverlap || changesIn(low + delta, high + delta) < minimumChanges)
+            continue;
+        // Every run of this delta holds the rows from nextFrom + edge to the end with the most
+        // trim: a changing row there that does not match rules them all out.
+        const int coreFrom = qMax(low, nextFrom + edge);
+        const int coreTo = qMin(high, previousTo - edge - delta);
+        bool possible = true;
+        auto first = std::lower_bound(changing.cbegin(), changing.cend(), coreFrom + delta);
+        for (int probes = 0; probes < 4 && first != changing.cend() && *first < coreTo + delta;
+             ++probes, ++first) {
+            if (distance(previous[size_t(*first)], next[size_t(*first - delta)]) > tolerance) {
+                possible = false;
+                break;
+            }
+        }
+        if (!possible)
+            continue;
+        // Walk up from low, counting the distances and the row pairs that do not match; past
+        // the skipped rows, the first that does not match ends every run that would reach it.
+        errorBefore.assign(1, 0);
+        badBefore.assign(1, 0);
+        for (int row = low; row < high; ++row) {
+            const int d = distance(previous[size_t(row + delta)], next[size_t(row)]);
+            errorBefore.push_back(errorBefore.back() + d);
+            badBefore.push_back(badBefore.back() + (d > tolerance));
+            if (d > tolerance && row >= nextFrom + edge)
+                break;
+        }
+        const int walked = low + int(errorBefore.size()) - 1; // rows [low, walked) are known
+        for (int trim = 0; trim < blurRows; ++trim) {
+            const int end = previousTo - trim; // in previous
+            for (int skip = 0; skip < blurRows; ++skip) {
+                const int begin = nextFrom + skip;
+                const int start = begin + delta;
+                const int length = end - start;
+                if (length < minimumOverlap || start < previousFrom || begin + length > nextTo
+                    || begin + length > walked)
                     continue;
-                bool matches = true;
-                int changes = 0;
-                qint64 error = 0;
-                for (int i = 0; i < length && matches; ++i) {
-                    const Row &a = previous[size_t(start + i)];
-                    const Row &b = next[size_t(begin + i)];
-                    const int d = distance(a, b);
-                    matches = d <= tolerance;
-                    error += d;
-                    changes += a.changes;
-                }
-                if (!matches || changes < minimumChanges)
+                const size_t from = size_t(begin - low), to = size_t(begin + length - low);
+                if (badBefore[to] != badBefore[from])
                     continue;
+                if (changesIn(start, end) < minimumChanges)
+                    continue;
+                const qint64 error = errorBefore[to] - errorBefore[from];
                 const double mean = double(error) / length;
-                const int edge = skip + trim;
-                if (mean < bestError || (mean == bestError && edge < bestEdge)) {
+                const int edges = skip + trim;
+                const bool better = mean < bestError
+                        || (mean == bestError
+                            && (edges < bestEdge
+                                || (edges == bestEdge
+                                    && (trim < best.trim
+                                        || (trim == best.trim
+                                            && (skip < best.skip
+                                                || (skip == best.skip && length > best.length)))))));
+                if (better) {
                     bestError = mean;
-                    bestEdge = edge;
+                    bestEdge = edges;
                     best = Overlap{skip, trim, length};
                 }
             }
