@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev 
           fonts-noto-cjk fonts-liberation)
 case "$mode" in
     run) ;;
-    test) packages+=(qpdf clang-format) ;;
+    test) packages+=(qpdf clang-format clang libclang-rt-14-dev) ;;
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 

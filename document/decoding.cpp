@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -242,10 +243,20 @@ QImage normalized(QImage image)
 
 } // namespace
 
+namespace {
+std::atomic<qint64> budgetLimit{Document::maxBudgetBytes};
+}
+
 qint64 Document::decodingBudget()
 {
     const qint64 memory = physicalMemory();
-    return memory > 0 ? qMin(maxBudgetBytes, memory / 2) : maxBudgetBytes;
+    const qint64 limit = budgetLimit.load();
+    return memory > 0 ? qMin(limit, memory / 2) : limit;
+}
+
+void Document::limitDecodingBudget(qint64 bytes)
+{
+    budgetLimit.store(qMin(bytes, maxBudgetBytes));
 }
 
 qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)

@@ -133,6 +133,9 @@ public:
     // half of the machine's memory.
     static qint64 decodingBudget();
     static constexpr qint64 maxBudgetBytes = 1'400'000'000;
+    // Lowers the budget for the rest of the process: for tools that decode many untrusted
+    // pictures and must stay small and quick.
+    static void limitDecodingBudget(qint64 bytes);
     // What loading a picture of this size by decoder, from a file of fileBytes, and then
     // exporting it hold at their peak, in bytes.
     static qint64 peakBytes(const QSize &size, Decoder decoder = Decoder::Png, qint64 fileBytes = 0);

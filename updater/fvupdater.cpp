@@ -281,80 +281,83 @@ bool FvUpdater::isDownloadAddress(const QUrl &url)
                 || scheme == QLatin1String("ftp"));
 }
 
-bool FvUpdater::parseFeed()
+FvUpdater::FeedItem FvUpdater::readFeedItem(QXmlStreamReader &reader)
 {
+    FeedItem item;
     QString currentTag, currentQualifiedTag;
-    QString xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate, xmlEnclosureUrl,
-            xmlEnclosureVersion, xmlEnclosurePlatform, xmlEnclosureType;
-    long xmlEnclosureLength = 0;
-
     forever {
-        if (feedReader.atEnd()) {
-            reportInformation(tr("No updates were found."), false);
-            return false;
-        }
-        feedReader.readNext();
+        if (reader.atEnd())
+            return item; // no item
+        reader.readNext();
 
-        if (feedReader.isStartElement()) {
-            currentTag = feedReader.name().toString();
-            currentQualifiedTag = feedReader.qualifiedName().toString();
-            if (feedReader.name() == QLatin1String("item")) {
-                xmlTitle.clear();
-                xmlLink.clear();
-                xmlReleaseNotesLink.clear();
-                xmlPubDate.clear();
-                xmlEnclosureUrl.clear();
-                xmlEnclosureVersion.clear();
-                xmlEnclosurePlatform.clear();
-                xmlEnclosureType.clear();
-                xmlEnclosureLength = 0;
-            } else if (feedReader.name() == QLatin1String("enclosure")) {
-                const QXmlStreamAttributes attributes = feedReader.attributes();
+        if (reader.isStartElement()) {
+            currentTag = reader.name().toString();
+            currentQualifiedTag = reader.qualifiedName().toString();
+            if (reader.name() == QLatin1String("item")) {
+                item = FeedItem();
+            } else if (reader.name() == QLatin1String("enclosure")) {
+                const QXmlStreamAttributes attributes = reader.attributes();
                 const QString platform =
                         attributes.value(QLatin1String("pagimo:platform")).toString().trimmed();
                 if (attributes.hasAttribute(QLatin1String("pagimo:platform"))
                     && FvPlatform::MatchesRunningPlatform(platform)) {
-                    xmlEnclosurePlatform = platform;
-                    xmlEnclosureUrl = attributes.value(QLatin1String("url")).toString().trimmed();
+                    item.enclosurePlatform = platform;
+                    item.enclosureUrl = attributes.value(QLatin1String("url")).toString().trimmed();
                     const QString sparkleVersion =
                             attributes.value(QLatin1String("sparkle:version")).toString().trimmed();
                     if (!sparkleVersion.isEmpty())
-                        xmlEnclosureVersion = sparkleVersion;
+                        item.enclosureVersion = sparkleVersion;
                     const QString pagimoVersion =
                             attributes.value(QLatin1String("pagimo:version")).toString().trimmed();
                     if (!pagimoVersion.isEmpty())
-                        xmlEnclosureVersion = pagimoVersion;
-                    xmlEnclosureLength =
+                        item.enclosureVersion = pagimoVersion;
+                    item.enclosureLength =
                             attributes.value(QLatin1String("length")).toString().toInt();
-                    xmlEnclosureType = attributes.value(QLatin1String("type")).toString().trimmed();
+                    item.enclosureType =
+                            attributes.value(QLatin1String("type")).toString().trimmed();
                 }
             }
-        } else if (feedReader.isEndElement()) {
-            if (feedReader.name() == QLatin1String("item"))
-                return evaluateItem(xmlTitle, xmlLink, xmlReleaseNotesLink, xmlPubDate,
-                                    xmlEnclosureUrl, xmlEnclosureVersion, xmlEnclosurePlatform,
-                                    xmlEnclosureLength, xmlEnclosureType);
-        } else if (feedReader.isCharacters() && !feedReader.isWhitespace()) {
-            const QString text = feedReader.text().toString().trimmed();
+        } else if (reader.isEndElement()) {
+            if (reader.name() == QLatin1String("item")) {
+                item.complete = true;
+                return item;
+            }
+        } else if (reader.isCharacters() && !reader.isWhitespace()) {
+            const QString text = reader.text().toString().trimmed();
             if (currentTag == QLatin1String("title"))
-                xmlTitle += text;
+                item.title += text;
             else if (currentTag == QLatin1String("link"))
-                xmlLink += text;
+                item.link += text;
             else if (currentQualifiedTag == QLatin1String("sparkle:releaseNotesLink"))
-                xmlReleaseNotesLink += text;
+                item.releaseNotesLink += text;
             else if (currentTag == QLatin1String("pubDate"))
-                xmlPubDate += text;
+                item.pubDate += text;
         }
 
-        if (feedReader.error() != QXmlStreamReader::NoError
-            && feedReader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-            reportError(tr("Feed parsing failed: %1 %2.")
-                                .arg(QString::number(feedReader.lineNumber()),
-                                     feedReader.errorString()),
-                        false);
-            return false;
+        if (reader.error() != QXmlStreamReader::NoError
+            && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            item.complete = false;
+            item.error = tr("Feed parsing failed: %1 %2.")
+                                 .arg(QString::number(reader.lineNumber()), reader.errorString());
+            return item;
         }
     }
+}
+
+bool FvUpdater::parseFeed()
+{
+    const FeedItem item = readFeedItem(feedReader);
+    if (!item.error.isEmpty()) {
+        reportError(item.error, false);
+        return false;
+    }
+    if (!item.complete) {
+        reportInformation(tr("No updates were found."), false);
+        return false;
+    }
+    return evaluateItem(item.title, item.link, item.releaseNotesLink, item.pubDate,
+                        item.enclosureUrl, item.enclosureVersion, item.enclosurePlatform,
+                        item.enclosureLength, item.enclosureType);
 }
 
 bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLink, QString pubDate,

@@ -50,6 +50,18 @@ public:
     // Whether the browser may be given this download address.
     static bool isDownloadAddress(const QUrl &url);
 
+    // The first item of an appcast, field by field. Its enclosure is the one for this system.
+    struct FeedItem
+    {
+        QString title, link, releaseNotesLink, pubDate;
+        QString enclosureUrl, enclosureVersion, enclosurePlatform, enclosureType;
+        long enclosureLength = 0;
+        bool complete = false; // the item ended; false when the feed has none
+        QString error;         // why the feed could not be read
+    };
+    // Reads from reader up to the end of the feed's first item.
+    static FeedItem readFeedItem(QXmlStreamReader &reader);
+
 signals:
     // A check is over: the feed was read and judged, or its download failed.
     void checkFinished();

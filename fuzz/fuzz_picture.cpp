@@ -1,0 +1,25 @@
+// Picture decoding as a whole: the signature check, Qt's readers, the PNG decoder and a PDF's
+// first page, all under a small decoding budget.
+
+#include "document/document.h"
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::startApplication();
+    Document::limitDecodingBudget(64 * 1024 * 1024);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = FuzzSupport::bytes(data, size);
+    Document::LoadError error = Document::LoadError::None;
+    QString reason;
+    const QImage picture = Document::decodeImage(bytes, false, &error, &reason);
+    // A picture or a reason, never both or neither.
+    if (picture.isNull() == (error == Document::LoadError::None)
+        || picture.isNull() == reason.isEmpty())
+        __builtin_trap();
+    return 0;
+}
