@@ -1,5 +1,5 @@
 #include "app/settings.h"
-#include "output/batchexporter.h"
+#include "app/batchexporter.h"
 #include "output/replacementfile.h"
 
 #include <QApplication>

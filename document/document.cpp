@@ -473,6 +473,3 @@ void Document::noteColumnHeight(double height) const
         m_maxColumnHeight = height;
 }
 
-// The meta-object code goes with this file, so that a program using the document alone does not
-// link the rest of the library's meta-objects.
-#include "moc_document.cpp"

@@ -596,4 +596,3 @@ void MainWindow::updateDocumentStatus()
     shrinkAct->setEnabled(document->margins() < Document::maxMargins);
 }
 
-#include "moc_mainwindow.cpp"

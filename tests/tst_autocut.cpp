@@ -1,7 +1,7 @@
 #include "document/cutplacement.h"
 #include "document/document.h"
 #include "mainwindow/mainwindow.h"
-#include "output/batchexporter.h"
+#include "app/batchexporter.h"
 #include "testsupport.h"
 #include "views/pageitem.h"
 

@@ -1,6 +1,6 @@
 #include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
-#include "output/batchexporter.h"
+#include "app/batchexporter.h"
 #include "testsupport.h"
 
 #include <QAction>

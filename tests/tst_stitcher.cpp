@@ -1,7 +1,7 @@
 #include "document/document.h"
 #include "document/stitcher.h"
 #include "mainwindow/mainwindow.h"
-#include "output/batchexporter.h"
+#include "app/batchexporter.h"
 #include "testsupport.h"
 #include "widgets/popup.h"
 

@@ -1,4 +1,4 @@
-#include "output/batchexporter.h"
+#include "app/batchexporter.h"
 
 #include "buildconfig.h"
 #include "document/document.h"
