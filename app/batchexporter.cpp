@@ -187,9 +187,9 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         err.flush();
         return BadInput;
     }
-    document.setLayout(options.fourPages ? Document::FourUpLayout : Document::SingleLayout);
-    document.setMargins(options.margins);
-    document.setShowPageNumbers(options.pageNumbers);
+    document.editLayout(options.fourPages ? Document::FourUpLayout : Document::SingleLayout);
+    document.editMarginsTo(options.margins);
+    document.editPageNumbers(options.pageNumbers);
 
     Printing::Progress progress;
     if (showProgress) {

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include "document/cutplacement.h"
+#include "document/paginator.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -24,155 +25,223 @@ QRectF Document::Sheet::contentRect() const
                   sheet.height() - margins.top() - margins.bottom());
 }
 
-// An undoable edit of a document: knows the document, and restores its print scale on undo,
-// which edits only ever lower.
+// An undoable edit of a document. Each keeps what it changes as it was before and after, so
+// that undo and redo restore it exactly.
 class DocumentCommand : public QUndoCommand
 {
 public:
-    explicit DocumentCommand(Document *document)
+    explicit DocumentCommand(Document *document, const QString &text)
         : document(document)
-        , ratioBefore(document->m_pageRatio)
-    { }
-
-protected:
-    int &handMoved() { return document->m_handMovedCuts; }
-    void restoreRatio()
     {
-        if (document->m_pageRatio != ratioBefore) {
-            document->m_pageRatio = ratioBefore;
-            emit document->pageRatioChanged(ratioBefore);
-        }
+        setText(text);
     }
 
+protected:
     Document *document;
-    double ratioBefore;
 };
 
 namespace {
 
-class CutCommand : public DocumentCommand
+// Cut moves: one by hand, every cut by automatic placement, or the placement of a load. The
+// bands and the print scale before and after.
+class BandsCommand : public DocumentCommand
 {
 public:
-    CutCommand(Document *document, int band, double delta)
-        : DocumentCommand(document)
-        , band(band)
-        , delta(delta)
-    {
-        setText(Document::tr("移动分割线"));
-    }
-    void redo() override
-    {
-        document->moveCut(band, delta);
-        ++handMoved();
-    }
-    void undo() override
-    {
-        document->moveCut(band, -delta);
-        restoreRatio();
-        --handMoved();
-    }
+    using Apply = std::function<void(Document *)>;
+    BandsCommand(Document *document, const QString &text, const Apply &apply, int handMoves)
+        : DocumentCommand(document, text)
+        , apply(apply)
+        , handMoves(handMoves)
+    { }
+    // A change already made: its state before is given.
+    BandsCommand(Document *document, const QString &text, const QVector<Document::Band> &before,
+                 double ratioBefore)
+        : DocumentCommand(document, text)
+        , before(before)
+        , ratioBefore(ratioBefore)
+        , after(document->bands())
+        , ratioAfter(document->pageRatio())
+        , done(true)
+    { }
+
+    void redo() override;
+    void undo() override;
 
 private:
-    int band;
-    double delta;
-};
-
-// Automatic placement, applied while loading: its first redo finds the work done. Placing again
-// undoes the moves, and once more places them again.
-class AutoCutCommand : public DocumentCommand
-{
-public:
-    explicit AutoCutCommand(Document *document)
-        : DocumentCommand(document)
-    {
-        setText(Document::tr("自动分页"));
-    }
-    void redo() override
-    {
-        if (!applied)
-            document->autoCutAll();
-        applied = false;
-    }
-    void undo() override
-    {
-        document->autoCutAll();
-        restoreRatio();
-    }
-
-private:
-    bool applied = true;
+    Apply apply;
+    int handMoves = 0;
+    QVector<Document::Band> before;
+    double ratioBefore = 0;
+    QVector<Document::Band> after;
+    double ratioAfter = 0;
+    bool done = false;
 };
 
 class MarginsCommand : public DocumentCommand
 {
 public:
-    MarginsCommand(Document *document, int step)
-        : DocumentCommand(document)
+    MarginsCommand(Document *document, int percent)
+        : DocumentCommand(document, Document::tr("改变边距"))
         , layout(document->layout())
-        , step(step)
-    {
-        setText(Document::tr("改变边距"));
-    }
-    void redo() override { apply(step); }
-    void undo() override { apply(-step); }
+        , percent(percent)
+    { }
+    void redo() override;
+    void undo() override;
 
 private:
-    // Margins belong to a layout: the step goes to the one it was made on.
-    void apply(int by)
-    {
-        const Document::Layout current = document->layout();
-        if (current == layout) {
-            document->setMargins(document->margins() + by);
-            return;
-        }
-        {
-            const QSignalBlocker quiet(document);
-            document->setLayout(layout);
-            document->setMargins(document->margins() + by);
-            document->setLayout(current);
-        }
-        emit document->marginsChanged(layout);
-    }
+    // Margins belong to a layout: the change goes to the one it was made on.
     Document::Layout layout;
-    int step;
+    int percent;
+    QVector<Document::Sheet> before;
+    QVector<Document::Sheet> after;
 };
 
 class LayoutCommand : public DocumentCommand
 {
 public:
     LayoutCommand(Document *document, Document::Layout layout)
-        : DocumentCommand(document)
+        : DocumentCommand(document, Document::tr("切换单/双排"))
         , before(document->layout())
         , after(layout)
-    {
-        setText(Document::tr("切换单/双排"));
-    }
-    void redo() override { document->setLayout(after); }
-    void undo() override { document->setLayout(before); }
+    { }
+    void redo() override;
+    void undo() override;
 
 private:
     Document::Layout before;
     Document::Layout after;
 };
 
+class PageNumbersCommand : public DocumentCommand
+{
+public:
+    PageNumbersCommand(Document *document, bool on)
+        : DocumentCommand(document, Document::tr("页码"))
+        , on(on)
+    { }
+    void redo() override;
+    void undo() override;
+
+private:
+    bool on;
+};
+
 } // namespace
+
+// The commands reach the document's raw mutators through these.
+class DocumentAccess
+{
+public:
+    static void setBands(Document *d, const QVector<Document::Band> &b, double r)
+    {
+        d->setBands(b, r);
+    }
+    static void setMargins(Document *d, Document::Layout l, int p) { d->setMargins(l, p); }
+    static void setSheets(Document *d, Document::Layout l, const QVector<Document::Sheet> &s)
+    {
+        d->setSheets(l, s);
+    }
+    static void setLayout(Document *d, Document::Layout l) { d->setLayout(l); }
+    static void setShowPageNumbers(Document *d, bool on) { d->setShowPageNumbers(on); }
+    static int &handMoved(Document *d) { return d->m_handMovedCuts; }
+};
+
+void BandsCommand::redo()
+{
+    if (!done) {
+        before = document->bands();
+        ratioBefore = document->pageRatio();
+        apply(document);
+        after = document->bands();
+        ratioAfter = document->pageRatio();
+        done = true;
+    } else {
+        DocumentAccess::setBands(document, after, ratioAfter);
+    }
+    DocumentAccess::handMoved(document) += handMoves;
+}
+
+void BandsCommand::undo()
+{
+    DocumentAccess::setBands(document, before, ratioBefore);
+    DocumentAccess::handMoved(document) -= handMoves;
+}
+
+void MarginsCommand::redo()
+{
+    if (after.isEmpty()) {
+        before = document->sheets(layout);
+        DocumentAccess::setMargins(document, layout, percent);
+        after = document->sheets(layout);
+    } else {
+        DocumentAccess::setSheets(document, layout, after);
+    }
+}
+
+void MarginsCommand::undo()
+{
+    DocumentAccess::setSheets(document, layout, before);
+}
+
+void LayoutCommand::redo()
+{
+    DocumentAccess::setLayout(document, after);
+}
+
+void LayoutCommand::undo()
+{
+    DocumentAccess::setLayout(document, before);
+}
+
+void PageNumbersCommand::redo()
+{
+    DocumentAccess::setShowPageNumbers(document, on);
+}
+
+void PageNumbersCommand::undo()
+{
+    DocumentAccess::setShowPageNumbers(document, !on);
+}
 
 Document::Document(QObject *parent)
     : QObject(parent)
     , m_undoStack(new QUndoStack(this))
 { }
 
+Document::~Document() = default;
+
 void Document::editCut(int band, double delta)
 {
-    if (band >= 0 && band < m_bands.size())
-        m_undoStack->push(new CutCommand(this, band, delta));
+    if (band < 0 || band >= m_bands.size() || isLoading())
+        return;
+    m_undoStack->push(new BandsCommand(
+            this, tr("移动分割线"), [band, delta](Document *d) { d->moveCut(band, delta); }, 1));
+}
+
+void Document::editAutoPlacement()
+{
+    if (isEmpty() || isLoading())
+        return;
+    m_undoStack->push(new BandsCommand(
+            this, tr("自动分页"),
+            [](Document *d) {
+                for (int i = 0; i + 1 < d->m_bands.size(); ++i)
+                    d->autoCut(i);
+            },
+            0));
 }
 
 bool Document::editMargins(int step)
 {
-    if (!isValidMargins(margins() + step))
+    return editMarginsTo(margins() + step);
+}
+
+bool Document::editMarginsTo(int percent)
+{
+    if (!isValidMargins(percent) || isEmpty())
         return false;
-    m_undoStack->push(new MarginsCommand(this, step));
+    if (percent != margins())
+        m_undoStack->push(new MarginsCommand(this, percent));
     return true;
 }
 
@@ -182,7 +251,11 @@ void Document::editLayout(Layout layout)
         m_undoStack->push(new LayoutCommand(this, layout));
 }
 
-Document::~Document() = default;
+void Document::editPageNumbers(bool on)
+{
+    if (on != m_showPageNumbers)
+        m_undoStack->push(new PageNumbersCommand(this, on));
+}
 
 namespace {
 
@@ -237,111 +310,135 @@ bool Document::setImage(QImage image)
     return adopt(std::move(image), QStringList());
 }
 
-bool Document::adopt(QImage image, const QStringList &files)
+bool Document::refused(const QSize &size)
 {
-    const int w = image.width();
-    const int h = image.height();
-    qCDebug(lcLoad) << "img size:" << QRect(0, 0, w, h);
-    const QPixmap pixmap =
-            w >= minimumSide && h >= minimumSide ? QPixmap::fromImage(std::move(image)) : QPixmap();
-    if (pixmap.isNull()) {
-        if (w <= 0 || h <= 0) {
-            m_error = LoadError::NotAPicture;
-            m_errorString = loadFailureMessage();
-        } else if (w < minimumSide || h < minimumSide) {
-            m_error = LoadError::TooSmall;
-            m_errorString = tr("图片太小：宽和高都必须大于10像素");
-        } else {
-            // The picture decoded, but the platform could not hold it for drawing.
-            m_error = LoadError::TooLarge;
-            m_errorString = tooLargeMessage(QSize(w, h));
-        }
-        qCDebug(lcLoad) << m_errorString;
+    const int w = size.width();
+    const int h = size.height();
+    if (w >= minimumSide && h >= minimumSide)
         return false;
+    if (w <= 0 || h <= 0) {
+        m_error = LoadError::NotAPicture;
+        m_errorString = loadFailureMessage();
+    } else {
+        m_error = LoadError::TooSmall;
+        m_errorString = tr("图片太小：宽和高都必须大于10像素");
     }
-    m_pixmap = pixmap;
+    qCDebug(lcLoad) << m_errorString;
+    return true;
+}
+
+void Document::clear(const QImage &picture, const QStringList &files)
+{
+    m_image = picture;
     m_undoStack->clear();
     m_handMovedCuts = 0;
     m_fileName = files.value(0);
     m_fileNames = files;
     m_error = LoadError::None;
     m_errorString.clear();
-    paginate();
+    m_bands.clear();
+    m_singleSheets.clear();
+    m_fourUpSheets.clear();
+    m_pageRatio = fullPageRatio;
+    m_maxColumnHeight = 0;
+}
+
+bool Document::adopt(QImage image, const QStringList &files)
+{
+    qCDebug(lcLoad) << "img size:" << image.rect();
+    if (refused(image.size()))
+        return false;
+    clear(image, files);
+    Paginator paginator(m_placement, m_image.size());
+    appendBands(paginator.advance(m_image, m_image.height()));
+    m_pageRatio = paginator.pageRatio();
+    recordPlacement();
     emit loaded();
     return true;
 }
 
-QImage Document::image() const
+void Document::beginPicture(const QImage &picture, const QStringList &files)
 {
-    return m_pixmap.toImage();
+    clear(picture, files);
+    if (refused(picture.size()))
+        return;
+    m_paginator = std::make_unique<Paginator>(m_placement, picture.size());
+}
+
+void Document::addRows(const QImage &picture, int rows)
+{
+    if (!m_paginator)
+        return;
+    m_image = picture;
+    const int first = m_bands.size();
+    const QVector<Band> ready = m_paginator->advance(picture, rows);
+    if (ready.isEmpty())
+        return;
+    appendBands(ready);
+    const double ratio = m_paginator->pageRatio();
+    emit bandsAdded(first, ready.size());
+    if (ratio != m_pageRatio) {
+        m_pageRatio = ratio;
+        emit pageRatioChanged(ratio);
+    }
+}
+
+bool Document::finishPicture(const QImage &picture)
+{
+    if (!m_paginator)
+        return false;
+    addRows(picture, picture.height());
+    m_paginator.reset();
+    recordPlacement();
+    emit loaded();
+    return true;
+}
+
+void Document::recordPlacement()
+{
+    if (m_placement != Placement::LightRows)
+        return;
+    // The cuts were placed while loading; the history can take them back to every band height.
+    QVector<Band> nominal = m_bands;
+    const int height = bandHeight();
+    for (int i = 0; i < nominal.size(); ++i) {
+        nominal[i].source = QRectF(0, double(i) * height, m_image.width(), height);
+        nominal[i].autoCutOffset = -m_bands.at(i).autoCutOffset;
+    }
+    m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal, fullPageRatio));
+    m_undoStack->setClean();
 }
 
 int Document::bandHeight() const
 {
-    return int(m_pixmap.width() / bandRatio);
+    return int(m_image.width() / bandRatio);
 }
 
 void Document::repaginate()
 {
-    if (isEmpty())
+    if (isEmpty() || isLoading())
         return;
-    m_undoStack->clear();
-    m_handMovedCuts = 0;
-    paginate();
-    emit loaded();
-}
-
-void Document::paginate()
-{
-    m_pageRatio = fullPageRatio;
-    m_maxColumnHeight = 0;
-    const int w = m_pixmap.width();
-    const int h = m_pixmap.height();
-    const int height = bandHeight();
-    QVector<double> tops{0};
-    if (m_placement == Placement::PageBreaks) {
-        for (int row : CutPlacement::pageBreaks(image(), height))
-            tops << row;
-    } else {
-        // The bands tile the picture: band i starts at row i * height.
-        const unsigned int count = (unsigned(h) + unsigned(height) - 1) / unsigned(height);
-        for (unsigned int i = 1; i < count; ++i)
-            tops << double(i) * height;
-    }
-    qCDebug(lcLoad).nospace() << "width:" << w << ",height:" << w / bandRatio
-                              << ",pagenums:" << tops.size();
-    m_bands.clear();
-    m_bands.reserve(tops.size());
-    for (int i = 0; i < tops.size(); ++i) {
-        // Only the last band may reach below the picture.
-        const double bottom = i + 1 < tops.size() ? tops.at(i + 1) : tops.at(i) + height;
-        m_bands.append(Band{QRectF(0, tops.at(i), w, bottom - tops.at(i)), 0});
-    }
-    buildSheets(height);
-    if (m_placement == Placement::LightRows) {
-        // Placed already, as part of the load: the history records it so that it can be undone,
-        // and presenters hear of the result through loaded(), not of each move.
-        auto *placed = new AutoCutCommand(this);
-        {
-            const QSignalBlocker quiet(this);
-            autoCutAll();
-        }
-        m_undoStack->push(placed);
-        m_undoStack->setClean();
-    }
+    const QImage picture = m_image;
+    const QStringList files = m_fileNames;
+    const Layout layout = m_layout;
+    const bool numbers = m_showPageNumbers;
+    adopt(picture, files);
+    m_layout = layout;
+    m_showPageNumbers = numbers;
 }
 
 // Every sheet has the shape of a full band, whatever its band's rows: all sheets print at one
 // scale.
-void Document::buildSheets(int height)
+void Document::appendBands(const QVector<Band> &bands)
 {
-    m_singleSheets.clear();
-    m_fourUpSheets.clear();
-    const double width = m_pixmap.width();
-    for (int i = 0; i < m_bands.size(); ++i) {
-        // Margins are measured on the band together with its handle gap.
-        const double top = defaultMargins * (double(height) + cutGap) / 100;
-        const double left = defaultMargins * width / 100;
+    const int height = bandHeight();
+    const double width = m_image.width();
+    // Margins are measured on the band together with its handle gap.
+    const double top = defaultMargins * (double(height) + cutGap) / 100;
+    const double left = defaultMargins * width / 100;
+    for (const Band &band : bands) {
+        const int i = m_bands.size();
+        m_bands.append(band);
         Sheet sheet;
         sheet.rect = QRectF(0, 0, width, height);
         sheet.margins = QMarginsF(left, top, left, top);
@@ -358,6 +455,26 @@ void Document::buildSheets(int height)
         } else {
             m_fourUpSheets.last().bands.append(i);
         }
+    }
+    updateColumnHeight();
+}
+
+void Document::updateColumnHeight()
+{
+    double tallest = 0;
+    for (const Sheet &sheet : qAsConst(m_fourUpSheets)) {
+        int column = 0;
+        for (int k = 0; k < sheet.bands.size(); ++k) {
+            // Whole rows, as the sheets have always measured them.
+            column = int(column + m_bands.at(sheet.bands.at(k)).source.height());
+            tallest = qMax(tallest, double(column));
+            if (k == 1)
+                column = 0;
+        }
+    }
+    if (tallest != m_maxColumnHeight) {
+        m_maxColumnHeight = tallest;
+        emit columnHeightChanged(tallest);
     }
 }
 
@@ -377,27 +494,36 @@ void Document::moveCut(int band, double delta)
         if (next.width() / next.height() < m_pageRatio)
             m_pageRatio = next.width() / next.height();
     }
+    updateColumnHeight();
     emit cutMoved(band);
     if (m_pageRatio != ratioBefore)
         emit pageRatioChanged(m_pageRatio);
 }
 
-void Document::autoCutAll()
+void Document::setBands(const QVector<Band> &bands, double ratio)
 {
-    for (int i = 0; i < m_bands.size(); ++i)
-        autoCut(i);
+    Q_ASSERT(bands.size() == m_bands.size());
+    const QVector<Band> before = m_bands;
+    m_bands = bands;
+    updateColumnHeight();
+    for (int i = 0; i < m_bands.size(); ++i) {
+        if (before.at(i).source.bottom() != m_bands.at(i).source.bottom())
+            emit cutMoved(i);
+    }
+    if (ratio != m_pageRatio) {
+        m_pageRatio = ratio;
+        emit pageRatioChanged(ratio);
+    }
 }
 
 void Document::autoCut(int band)
 {
-    if (band < 0 || band + 1 >= m_bands.size())
-        return;
     Band &b = m_bands[band];
     // An applied offset is undone instead of placing again, so runs alternate.
     if (b.autoCutOffset > 0.01 || b.autoCutOffset < -0.01)
         b.autoCutOffset = -b.autoCutOffset;
     else
-        b.autoCutOffset = CutPlacement::lightRowOffset(image(), b.source);
+        b.autoCutOffset = CutPlacement::lightRowOffset(m_image, b.source);
     moveCut(band, b.autoCutOffset);
 }
 
@@ -425,19 +551,22 @@ bool Document::isValidMargins(int percent)
     return percent >= 0 && percent <= maxMargins && percent % marginStep == 0;
 }
 
-bool Document::setMargins(int percent)
+bool Document::setMargins(Layout layout, int percent)
 {
     if (!isValidMargins(percent))
         return false;
-    while (margins() < percent && stepMargins(marginStep)) { }
-    while (margins() > percent && stepMargins(-marginStep)) { }
+    QVector<Sheet> &all = layout == FourUpLayout ? m_fourUpSheets : m_singleSheets;
+    auto current = [&all] { return all.isEmpty() ? int(defaultMargins) : all.first().marginsScale; };
+    while (current() < percent && stepMargins(all, marginStep)) { }
+    while (current() > percent && stepMargins(all, -marginStep)) { }
+    qCDebug(lcLoad) << "margins scale:" << current();
+    emit marginsChanged(layout);
     return true;
 }
 
 // Margins follow the first band's current size; the sheet's outer size stays.
-bool Document::stepMargins(int step)
+bool Document::stepMargins(QVector<Sheet> &all, int step)
 {
-    QVector<Sheet> &all = m_layout == FourUpLayout ? m_fourUpSheets : m_singleSheets;
     bool changed = false;
     for (Sheet &sheet : all) {
         const int scale = sheet.marginsScale + step;
@@ -453,10 +582,13 @@ bool Document::stepMargins(int step)
                             outer.height() - 2 * mh);
         changed = true;
     }
-    qCDebug(lcLoad) << "margins scale:" << margins();
-    if (changed)
-        emit marginsChanged(m_layout);
     return changed;
+}
+
+void Document::setSheets(Layout layout, const QVector<Sheet> &sheets)
+{
+    (layout == FourUpLayout ? m_fourUpSheets : m_singleSheets) = sheets;
+    emit marginsChanged(layout);
 }
 
 void Document::setShowPageNumbers(bool on)
@@ -466,10 +598,3 @@ void Document::setShowPageNumbers(bool on)
     m_showPageNumbers = on;
     emit pageNumbersChanged(on);
 }
-
-void Document::noteColumnHeight(double height) const
-{
-    if (height > m_maxColumnHeight)
-        m_maxColumnHeight = height;
-}
-

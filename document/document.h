@@ -4,22 +4,23 @@
 #include <QList>
 #include <QMarginsF>
 #include <QObject>
-#include <QPixmap>
 #include <QRectF>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 // One long picture cut into page bands, and the output sheets of both layouts: the data and the
 // rules (loading, cut placement, margins, layout, print scale). Windows and the exporter present
 // and output it; it needs no window.
+class Paginator;
 class QUndoStack;
 
 class Document : public QObject
 {
     Q_OBJECT
-    friend class DocumentCommand;
+    friend class DocumentAccess;
 
 public:
     enum Layout { SingleLayout, FourUpLayout };
@@ -102,7 +103,7 @@ public:
 
     // Paginates a picture already in memory; false when it is 10 pixels or less across.
     bool setImage(QImage image);
-    bool isEmpty() const { return m_pixmap.isNull(); }
+    bool isEmpty() const { return m_image.isNull(); }
     QString fileName() const { return m_fileName; }
     LoadError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
@@ -145,62 +146,73 @@ public:
     static QString loadFailureMessage();
     static QString tooLargeMessage(const QSize &size);
 
-    const QPixmap &pixmap() const { return m_pixmap; }
-    // The picture's pixels; shares the pixmap's memory where the platform draws in memory.
-    QImage image() const;
+    // The picture, which any thread may read. While a picture arrives row by row, only the rows
+    // of the bands handed out so far are filled.
+    const QImage &image() const { return m_image; }
+
+    // A picture whose rows arrive while it decodes (a load off the GUI thread): the document
+    // takes it as it stands, and as rows come, addRows() cuts the bands that are final by then
+    // (bandsAdded). finishPicture() ends it with every row: the document is then loaded
+    // (loaded()). Failing or given up, the document is simply dropped.
+    void beginPicture(const QImage &picture, const QStringList &files);
+    void addRows(const QImage &picture, int rows);
+    bool finishPicture(const QImage &picture);
+    // Whether a picture is still arriving.
+    bool isLoading() const { return m_paginator != nullptr; }
 
     Placement placement() const { return m_placement; }
     // Takes effect at the next load, or at repaginate().
     void setPlacement(Placement placement) { m_placement = placement; }
-    // Cuts the picture into bands anew by the current placement; moved cuts are forgotten.
+    // Cuts the picture into bands anew by the current placement; moved cuts and the history are
+    // forgotten.
     void repaginate();
 
     const QVector<Band> &bands() const { return m_bands; }
     // The nominal band height: width ÷ 0.7, in whole rows.
     int bandHeight() const;
-    // Moves the cut below band by delta rows: the band below gives up or takes the difference.
-    void moveCut(int band, double delta);
-    // Moves every cut to the row placement picks; a second run undoes the moves.
-    void autoCutAll();
-    void autoCut(int band);
 
     Layout layout() const { return m_layout; }
-    void setLayout(Layout layout);
     const QVector<Sheet> &sheets() const { return sheets(m_layout); }
     const QVector<Sheet> &sheets(Layout layout) const;
 
     // Margins of the current layout's sheets, in percent of a band: 0 to 30 in steps of 5.
     int margins() const;
-    // Steps the current layout's margins to percent; false when it is not a valid value.
-    bool setMargins(int percent);
     static bool isValidMargins(int percent);
 
-    // The user's edits, undoable through undoStack(); a load starts it afresh.
+    // The user's edits, each an undoable command in undoStack(); a load starts it afresh, with
+    // the placement of the cuts as its first step, and marks that state clean.
     QUndoStack *undoStack() const { return m_undoStack; }
-    // Moves a cut by hand (a drag).
+    // Moves a cut by hand (a drag): the band below gives up or takes the difference.
     void editCut(int band, double delta);
+    // Moves every cut to the row placement picks; once more, back to where it was.
+    void editAutoPlacement();
     // One margin step on the current layout: +5 or -5 percent; false at the limit.
     bool editMargins(int step);
+    // The current layout's margins to percent; false when it is not a valid value.
+    bool editMarginsTo(int percent);
     void editLayout(Layout layout);
+    void editPageNumbers(bool on);
     // Cut moves by hand that are applied now (undone ones do not count).
     int handMovedCuts() const { return m_handMovedCuts; }
 
     bool showPageNumbers() const { return m_showPageNumbers; }
-    void setShowPageNumbers(bool on);
 
     // The common print scale: band width over height on the sheet, never above its value for an
     // unedited band; it only falls as cuts make bands taller.
     double pageRatio() const { return m_pageRatio; }
-    // The tallest column of two bands met while drawing four-band sheets since the last load;
-    // every four-band sheet takes its scale from it.
+    // The tallest column of two bands of all four-band sheets; every four-band sheet takes its
+    // scale from it. Kept as bands change, so that every output agrees.
     double maxColumnHeight() const { return m_maxColumnHeight; }
-    void noteColumnHeight(double height) const;
 
 signals:
     void loaded();
+    // Bands first to first + count - 1 arrived while the picture decodes, with their sheets.
+    void bandsAdded(int first, int count);
     // Bands first and first + 1 changed their rows.
     void cutMoved(int first);
     void pageRatioChanged(double ratio);
+    // The four-band sheets' common scale changed.
+    void columnHeightChanged(double height);
     void layoutChanged(Document::Layout layout);
     void marginsChanged(Document::Layout layout);
     void pageNumbersChanged(bool on);
@@ -208,17 +220,31 @@ signals:
 private:
     // Takes the picture as the document's, from files, and paginates it.
     bool adopt(QImage image, const QStringList &files);
-    void paginate();
-    void buildSheets(int height);
-    bool stepMargins(int step);
+    // Whether a picture of this size cannot be a document: the error says why.
+    bool refused(const QSize &size);
+    void clear(const QImage &picture, const QStringList &files);
+    void appendBands(const QVector<Band> &bands);
+    // Makes the cuts' placement at load the first step of the history.
+    void recordPlacement();
+    void updateColumnHeight();
+    // Raw mutators, used by the commands only.
+    void moveCut(int band, double delta);
+    void setBands(const QVector<Band> &bands, double ratio);
+    void autoCut(int band);
+    void setLayout(Layout layout);
+    bool setMargins(Layout layout, int percent);
+    bool stepMargins(QVector<Sheet> &sheets, int step);
+    void setSheets(Layout layout, const QVector<Sheet> &sheets);
+    void setShowPageNumbers(bool on);
 
-    QPixmap m_pixmap;
+    QImage m_image;
     QString m_fileName;
     QStringList m_fileNames;
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;
     Placement m_placement = Placement::LightRows;
+    std::unique_ptr<Paginator> m_paginator; // while a picture arrives
     QVector<Band> m_bands;
     QVector<Sheet> m_singleSheets;
     QVector<Sheet> m_fourUpSheets;
@@ -227,5 +253,5 @@ private:
     QUndoStack *m_undoStack;
     int m_handMovedCuts = 0;
     double m_pageRatio = fullPageRatio;
-    mutable double m_maxColumnHeight = 0;
+    double m_maxColumnHeight = 0;
 };

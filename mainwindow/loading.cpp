@@ -93,7 +93,6 @@ void MainWindow::showFileNames()
 
 void MainWindow::presentDocument()
 {
-    longImage = document->pixmap();
     mainScene->clear();
     singleScene->clear();
     twoColScene->clear();
@@ -112,7 +111,7 @@ void MainWindow::presentDocument()
         bands << page;
         previous = page;
     }
-    mainScene->setSceneRect(0, 0, longImage.width(), mainH);
+    mainScene->setSceneRect(0, 0, document->image().width(), mainH);
 
     buildSheets();
     refitViews();

@@ -102,6 +102,7 @@ MainWindow::MainWindow()
     });
     connect(document, &Document::marginsChanged, this,
             [this](Document::Layout layout) { sceneOf(layout)->update(); });
+    connect(document, &Document::columnHeightChanged, this, [this] { twoColScene->update(); });
     connect(document, &Document::pageNumbersChanged, this, [this] {
         singleScene->update();
         twoColScene->update();
@@ -380,7 +381,7 @@ void MainWindow::onAutoCutClicked()
 
 void MainWindow::autoCutAll()
 {
-    document->autoCutAll();
+    document->editAutoPlacement();
 }
 
 void MainWindow::onTwoColsClicked()
@@ -595,4 +596,3 @@ void MainWindow::updateDocumentStatus()
     extandAct->setEnabled(document->margins() > 0);
     shrinkAct->setEnabled(document->margins() < Document::maxMargins);
 }
-

@@ -4,7 +4,6 @@
 #include "output/printing.h"
 
 #include <QMainWindow>
-#include <QPixmap>
 
 class QAction;
 class QGraphicsScene;
@@ -78,7 +77,6 @@ public:
     QGraphicsScene *currentLeftScene;
     MainView *mainView;
     LeftView *leftView;
-    QPixmap longImage;
     QSplitter *splitter;
     bool autoPage;
 

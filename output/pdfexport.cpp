@@ -1,8 +1,8 @@
 #include "output/pdfexport.h"
 
 #include "buildconfig.h"
-#include "document/cutplacement.h"
 #include "document/document.h"
+#include "document/paginator.h"
 #include "output/sheetrenderer.h"
 
 #include <libdeflate.h>
@@ -346,8 +346,8 @@ QFuture<CompressedImage> Prefetch::take(const QRect &rows)
     return image;
 }
 
-// The same steps, on the same numbers, as Document's pagination and placement, so that the
-// rows come out identical.
+// The document's own pagination, fed with the rows decoded so far: the bands it hands out are
+// those the document will have once loaded.
 void Prefetch::rowsDecoded(const QImage &picture, int rows)
 {
     if (rows < 0) {
@@ -356,55 +356,12 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
         images.clear();
         return;
     }
-    const int width = picture.width();
-    const int height = picture.height();
-    if (!begun) {
-        begun = true;
-        bandHeight = int(width / Document::bandRatio);
-        if (bandHeight < 1)
-            return;
-        bandCount = int((unsigned(height) + unsigned(bandHeight) - 1) / unsigned(bandHeight));
-        current = QRectF(0, 0, width, bandHeight);
-    }
-    if (bandHeight < 1)
-        return;
-    const bool all = rows >= height;
-    if (placement == Document::Placement::PageBreaks) {
-        while (next >= 0) {
-            if (height - breakStart > bandHeight) {
-                if (!all && rows <= breakStart + bandHeight)
-                    break;
-                const int end = CutPlacement::nextPageBreak(picture, breakStart, bandHeight);
-                start(picture, QRectF(0, breakStart, width, end - breakStart));
-                breakStart = end;
-            } else {
-                if (!all)
-                    break;
-                start(picture, QRectF(0, breakStart, width, bandHeight));
-                next = -1;
-            }
-        }
-    } else {
-        while (next < bandCount) {
-            QRectF band = current;
-            double delta = 0;
-            if (next + 1 < bandCount && placement == Document::Placement::LightRows) {
-                const QRect scan = CutPlacement::lightRowStrip(band, picture.rect());
-                if (!all && rows < scan.y() + scan.height())
-                    break;
-                delta = CutPlacement::lightRowOffset(picture, band);
-                band.setHeight(band.height() + delta);
-            } else if (!all && rows < qMin(double(height), band.bottom())) {
-                break;
-            }
-            start(picture, band);
-            ++next;
-            current = QRectF(0, double(next) * bandHeight, width, bandHeight);
-            current.setY(current.y() + delta);
-        }
-    }
+    if (!paginator)
+        paginator = std::make_unique<Paginator>(placement, picture.size());
+    for (const Document::Band &band : paginator->advance(picture, rows))
+        start(picture, band.source);
     // The picture's rows are read only until the last report returns.
-    if (all)
+    if (rows >= picture.height())
         waitForAll();
 }
 

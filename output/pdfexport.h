@@ -8,7 +8,9 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
+class Paginator;
 class QIODevice;
 
 // Writes a document's sheets as an A4 PDF, page for page as Qt's PDF printer draws them (the
@@ -30,8 +32,8 @@ struct CompressedImage
 QRect bandRows(const QRectF &source, const QRect &picture);
 
 // Compresses bands while their picture is still decoding. Fed with the rows decoded so far
-// (Document::setRowsDecoded), it places the cuts as the document will once loaded, and starts
-// compressing each band as soon as its rows and its cut are final. write() takes the images
+// (Document::setRowsDecoded), it runs the document's pagination on them and starts compressing
+// each band as soon as its rows and its cut are final. write() takes the images
 // whose rows the document's bands name; any other band is compressed then.
 class Prefetch
 {
@@ -53,13 +55,8 @@ private:
     void waitForAll();
 
     Document::Placement placement;
+    std::unique_ptr<Paginator> paginator;
     std::map<std::array<int, 4>, QFuture<CompressedImage>> images;
-    bool begun = false;
-    int bandHeight = 0;
-    int bandCount = 0;
-    int next = 0;   // the band placed next
-    QRectF current; // its rows before its own cut moves
-    int breakStart = 0;
     int startedCount = 0;
 };
 

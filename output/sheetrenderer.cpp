@@ -31,14 +31,6 @@ QVector<Placement> placements(const Document &document, const Document::Sheet &s
     }
     if (sheet.pagesPerSheet != 4)
         return list;
-    int acc = 0;
-    int counter = 0;
-    for (int index : sheet.bands) {
-        acc = int(acc + bands.at(index).source.height());
-        document.noteColumnHeight(acc);
-        if (++counter == 2)
-            acc = 0;
-    }
     double s = content.height() / document.maxColumnHeight();
     qCDebug(lcRender) << "ratio:" << s;
     if (s >= 1.0)
@@ -95,13 +87,13 @@ bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &pictu
     return true;
 }
 
-void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
+void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
                  const QRectF &source)
 {
     QRectF visible;
     QRectF to;
-    if (visiblePart(target, source, QRectF(pixmap.rect()), &visible, &to))
-        painter->drawPixmap(to, pixmap, visible);
+    if (visiblePart(target, source, QRectF(picture.rect()), &visible, &to))
+        painter->drawImage(to, picture, visible);
 }
 
 void render(QPainter *painter, const Document &document, const Document::Sheet &sheet)
@@ -110,7 +102,7 @@ void render(QPainter *painter, const Document &document, const Document::Sheet &
     painter->fillRect(bounds, Qt::white);
     qCDebug(lcRender) << "target:" << bounds;
     for (const Placement &placement : placements(document, sheet))
-        drawClipped(painter, document.pixmap(), placement.target, placement.source);
+        drawClipped(painter, document.image(), placement.target, placement.source);
     if (document.showPageNumbers())
         painter->drawImage(stampTarget(bounds), numberStamp(sheet.index), QRectF(0, 0, 180, 60));
 }

@@ -7,7 +7,6 @@
 
 class QImage;
 class QPainter;
-class QPixmap;
 
 // Paints output sheets of a document, on screen and on printer or PDF devices alike.
 namespace SheetRenderer {
@@ -21,8 +20,7 @@ struct Placement
 
 // The bands of a sheet as the sheet shows them, in its own coordinates. A single sheet fits its
 // band at the document's common print scale, centred; a four-band sheet puts bands 1 + 2 in the
-// left column and 3 + 4 in the right one, all at the scale of the tallest column met since the
-// last load (which this notes in the document).
+// left column and 3 + 4 in the right one, all at the scale of the document's tallest column.
 QVector<Placement> placements(const Document &document, const Document::Sheet &sheet);
 
 // The sheet number's picture (grey figures in a 180 x 60 box) and where it goes: a fifth of the
@@ -37,7 +35,7 @@ bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &pictu
 
 // Draws source (in picture pixels) into target; the part of source below or beside the picture
 // is left out, so it stays blank.
-void drawClipped(QPainter *painter, const QPixmap &pixmap, const QRectF &target,
+void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
                  const QRectF &source);
 
 // Paints a sheet in its own coordinates: (0, 0) to its bounding rectangle.

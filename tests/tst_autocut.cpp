@@ -229,7 +229,7 @@ void tst_AutoCut::unplacedOffsetScansAgain()
     MainWindow window;
     QVERIFY(window.loadFile(path));
     QCOMPARE(window.document->bands().first().autoCutOffset, 0.0);
-    window.bandItems().first()->moveCut(-40);
+    window.document->editCut(0, -40);
     window.autoCutAll();
     QCOMPARE(window.document->bands().first().source.height(), 1000.0);
     QCOMPARE(window.document->bands().first().autoCutOffset, 40.0);

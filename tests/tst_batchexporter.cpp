@@ -134,7 +134,7 @@ void tst_BatchExporter::sameAsWindow()
             window.twoColsAct->trigger();
         for (int m = 15; m != margins; m += margins > 15 ? 5 : -5)
             (margins > 15 ? window.shrinkAct : window.extandAct)->trigger();
-        window.document->setShowPageNumbers(numbers);
+        window.document->editPageNumbers(numbers);
         QVERIFY(window.exportPdf(fromWindow));
     }
 

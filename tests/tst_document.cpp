@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@ private slots:
     void decodingBudget();
     void largePdfPageFitsBudget();
     void pngWithoutEnd();
+    void undoReturnsToLoadedState();
 
 private:
     QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
@@ -63,13 +65,13 @@ void tst_Document::cutMoveSignals()
     QVERIFY(document.load(picture));
     QSignalSpy moved(&document, &Document::cutMoved);
     QSignalSpy ratio(&document, &Document::pageRatioChanged);
-    document.moveCut(1, 200);
+    document.editCut(1, 200);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.first().first().toInt(), 1);
     QCOMPARE(ratio.count(), 1);
     QCOMPARE(document.bands().at(1).source, QRectF(0, 1000, 700, 1200));
     QCOMPARE(document.bands().at(2).source, QRectF(0, 2200, 700, 800));
-    document.moveCut(1, -200); // the scale never rises again
+    document.editCut(1, -200); // the scale never rises again
     QCOMPARE(ratio.count(), 1);
     QCOMPARE(document.pageRatio(), 700.0 / 1200);
 }
@@ -91,10 +93,10 @@ void tst_Document::marginSteps()
     QFETCH(int, target);
     Document document;
     QVERIFY(document.load(picture));
-    QTEST(document.setMargins(target), "valid");
+    QTEST(document.editMarginsTo(target), "valid");
     QTEST(document.margins(), "margins");
     // The other layout keeps its own margins.
-    document.setLayout(Document::FourUpLayout);
+    document.editLayout(Document::FourUpLayout);
     QCOMPARE(document.margins(), 15);
 }
 
@@ -106,9 +108,9 @@ QString tst_Document::exportAlone(const QString &name, Document::Layout layout, 
     document.setPlacement(Document::Placement::None);
     if (!document.load(picture))
         return QString();
-    document.moveCut(1, move);
-    document.setLayout(layout);
-    document.setMargins(margins);
+    document.editCut(1, move);
+    document.editLayout(layout);
+    document.editMarginsTo(margins);
     const QString path = dir.filePath(name);
     return Printing::exportPdf(document, path) ? path : QString();
 }
@@ -123,11 +125,11 @@ void tst_Document::twoDocumentsInOneProcess()
     b.setPlacement(Document::Placement::None);
     QVERIFY(a.load(picture));
     QVERIFY(b.load(picture));
-    a.moveCut(1, 300);
-    a.setLayout(Document::FourUpLayout);
-    b.setLayout(Document::FourUpLayout);
-    a.setMargins(0);
-    b.setMargins(30);
+    a.editCut(1, 300);
+    a.editLayout(Document::FourUpLayout);
+    b.editLayout(Document::FourUpLayout);
+    a.editMarginsTo(0);
+    b.editMarginsTo(30);
     QVERIFY(Printing::exportPdf(a, dir.filePath("a.pdf")));
     QVERIFY(Printing::exportPdf(b, dir.filePath("b.pdf")));
     QCOMPARE(a.maxColumnHeight(), 2300.0);
@@ -212,6 +214,61 @@ void tst_Document::pngWithoutEnd()
     Document series;
     QVERIFY(series.loadSeries({cut, whole}, false));
     QCOMPARE(series.image().height(), 2 * picture.height());
+}
+
+namespace {
+
+// Everything the pages are made of, as exact numbers.
+QVector<double> state(const Document &document)
+{
+    QVector<double> numbers{document.pageRatio(), document.maxColumnHeight(),
+                            double(document.layout()), double(document.showPageNumbers())};
+    for (const Document::Band &band : document.bands())
+        numbers << band.source.x() << band.source.y() << band.source.width() << band.source.height()
+                << band.autoCutOffset;
+    for (Document::Layout layout : {Document::SingleLayout, Document::FourUpLayout}) {
+        for (const Document::Sheet &sheet : document.sheets(layout))
+            numbers << sheet.rect.x() << sheet.rect.y() << sheet.rect.width() << sheet.rect.height()
+                    << sheet.margins.top() << sheet.margins.left() << sheet.marginsScale;
+    }
+    return numbers;
+}
+
+} // namespace
+
+// Every edit is a step of the history: undoing them all gives back the loaded document exactly,
+// and the history says it is unchanged.
+void tst_Document::undoReturnsToLoadedState()
+{
+    QList<QPair<int, int>> lines;
+    for (int y = 30; y < 6000; y += 41)
+        lines << qMakePair(y, y + 25);
+    const QString text = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 6000, lines),
+                                                  dir.path(), "lines.png");
+    Document document;
+    QVERIFY(document.load(text));
+    QVERIFY(document.undoStack()->isClean());
+    const QVector<double> loaded = state(document);
+    const int history = document.undoStack()->index();
+
+    document.editCut(1, 137.3);
+    document.editMargins(Document::marginStep);
+    document.editLayout(Document::FourUpLayout);
+    document.editMarginsTo(0);
+    document.editAutoPlacement();
+    document.editCut(0, -33.7);
+    document.editPageNumbers(true);
+    document.editLayout(Document::SingleLayout);
+    document.editMargins(-Document::marginStep);
+    QCOMPARE(document.undoStack()->index(), history + 9);
+    QVERIFY(state(document) != loaded);
+    QVERIFY(!document.undoStack()->isClean());
+
+    while (document.undoStack()->index() > history)
+        document.undoStack()->undo();
+    QVERIFY(state(document) == loaded);
+    QVERIFY(document.undoStack()->isClean());
+    QCOMPARE(document.handMovedCuts(), 0);
 }
 
 QTEST_MAIN(tst_Document)

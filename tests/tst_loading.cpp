@@ -105,7 +105,6 @@ void tst_Loading::geometry()
         QCOMPARE(band->pos(), QPointF(0, i * (bandHeight + 12)));
         QCOMPARE(band->boundingRect(), QRectF(0, 0, size.width(), bandHeight + 12));
         QCOMPARE(band->prev(), i ? list.at(i - 1) : nullptr);
-        QCOMPARE(window.document->pixmap().cacheKey(), window.longImage.cacheKey()); // shared
     }
     // Every row of the picture belongs to a band.
     QVERIFY(list.last()->sourceRect().bottom() >= size.height());
@@ -222,8 +221,8 @@ void tst_Loading::pdf()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(window.loadFile(path));
-    QCOMPARE(window.longImage.size(), QSize(595, 842));
-    const QImage image = window.longImage.toImage();
+    QCOMPARE(window.document->image().size(), QSize(595, 842));
+    const QImage image = window.document->image();
     QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
     QCOMPARE(window.bandItems().size(), 1);
 }
@@ -254,7 +253,7 @@ void tst_Loading::otherFormats()
     }
     MainWindow window;
     QVERIFY(window.loadFile(path));
-    QCOMPARE(window.longImage.size(), QSize(300, 1000));
+    QCOMPARE(window.document->image().size(), QSize(300, 1000));
 }
 
 void tst_Loading::layoutSurvivesLoad()

@@ -58,6 +58,7 @@ private slots:
     void singleSheetIsFitted();
     void fourPageSheet();
     void lastFourPageSheetWithOneBand();
+    void fourUpScaleIndependentOfDrawing();
     void columnsCentredAfterCutMove();
     void sheetNumber();
     void exportPages_data();
@@ -124,20 +125,45 @@ void tst_Output::fourPageSheet()
 
 void tst_Output::lastFourPageSheetWithOneBand()
 {
-    // Rendered first: its single band sets the tallest column to 1000, s would be 1.0 and
-    // falls back to 0.5. The other three places stay white.
+    // Its single band takes the scale of the tallest column of every four-band sheet (2000, on
+    // the first sheet), whichever sheet is drawn first. The other three places stay white.
     QVERIFY(window->loadFile(TestSupport::savePicture(
             TestSupport::colourBlocks(700, colours.mid(0, 5), 1000), dir.path(), "five.png")));
     const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).at(1));
-    QCOMPARE(window->document->maxColumnHeight(), 1000.0);
+    QCOMPARE(window->document->maxColumnHeight(), 2000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
     QCOMPARE(image.pixelColor(200, 900), QColor(Qt::white));
     QCOMPARE(image.pixelColor(600, 400), QColor(Qt::white));
 }
 
+// The four-band scale is the document's: the same sheet comes out the same whether or not the
+// other sheets were drawn before it, on screen and in the PDF.
+void tst_Output::fourUpScaleIndependentOfDrawing()
+{
+    window->document->editCut(5, 400); // the second sheet's column is the tallest: 2400
+    window->document->editLayout(Document::FourUpLayout);
+    const QList<PreviewItem *> sheets = window->sheetItems(Document::FourUpLayout);
+    const QImage firstAlone = renderSheet(sheets.first());
+    for (int i = sheets.size() - 1; i >= 0; --i)
+        renderSheet(sheets.at(i));
+    QCOMPARE(renderSheet(sheets.first()), firstAlone);
+    QCOMPARE(window->document->maxColumnHeight(), 2400.0);
+
+    const QString before = dir.filePath("drawn-before.pdf");
+    QVERIFY(window->exportPdf(before));
+    MainWindow fresh;
+    fresh.setAutoPage(false);
+    QVERIFY(fresh.loadFile(path));
+    fresh.document->editCut(5, 400);
+    fresh.document->editLayout(Document::FourUpLayout);
+    const QString undrawn = dir.filePath("undrawn.pdf");
+    QVERIFY(fresh.exportPdf(undrawn));
+    QCOMPARE(readPdf(undrawn).images, readPdf(before).images);
+}
+
 void tst_Output::columnsCentredAfterCutMove()
 {
-    window->bandItems().at(1)->moveCut(300); // columns of 2300 and 1700
+    window->document->editCut(1, 300); // columns of 2300 and 1700
     const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
     QCOMPARE(window->document->maxColumnHeight(), 2300.0);
     // s = 1000 / 2300, colW = 304.3, pad = 22.8: columns start at 127.8 and 477.8.
@@ -166,7 +192,7 @@ void tst_Output::sheetNumber()
     // The box is a fifth of the sheet wide and a fifteenth high, in the bottom-right corner.
     const QRect box(728, 1243, 182, 60);
     QVERIFY(!inBox(renderSheet(sheet), box.adjusted(0, 4, 0, 0)));
-    window->document->setShowPageNumbers(true);
+    window->document->editPageNumbers(true);
     const QImage image = renderSheet(sheet);
     QVERIFY(inBox(image, box.adjusted(0, 4, 0, 0)));
     QVERIFY(!inBox(image, QRect(0, 1243 + 4, 182, 56))); // nothing in the bottom-left corner

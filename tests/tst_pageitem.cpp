@@ -198,11 +198,11 @@ void tst_PageItem::lastHandleChangesNothing()
 void tst_PageItem::pageRatioOnlyFalls()
 {
     QCOMPARE(window->document->pageRatio(), 0.70707071);
-    bands[0]->moveCut(100);
+    window->document->editCut(0, 100);
     QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
-    bands[0]->moveCut(-100);
+    window->document->editCut(0, -100);
     QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
-    bands[1]->moveCut(-200); // band 2 grows to 1200
+    window->document->editCut(1, -200); // band 2 grows to 1200
     QCOMPARE(window->document->pageRatio(), 700.0 / 1200);
     QVERIFY(window->loadFile(path));
     QCOMPARE(window->document->pageRatio(), 0.70707071);

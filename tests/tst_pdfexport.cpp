@@ -114,10 +114,10 @@ void tst_PdfExport::samePagesAsPrinter()
     Document document;
     document.setPlacement(Document::Placement::None);
     QVERIFY(document.setImage(picture));
-    document.moveCut(1, move);
-    document.setLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
-    QVERIFY(document.setMargins(margins));
-    document.setShowPageNumbers(numbers);
+    document.editCut(1, move);
+    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    QVERIFY(document.editMarginsTo(margins));
+    document.editPageNumbers(numbers);
 
     const QString reference = dir.filePath("qt.pdf");
     printThroughQt(document, reference);

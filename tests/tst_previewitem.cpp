@@ -135,7 +135,7 @@ void tst_PreviewItem::marginsFollowMovedBand()
 {
     PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
     const QRectF outer = sheet->boundingRect();
-    window->bandItems().first()->moveCut(100);
+    window->document->editCut(0, 100);
     window->shrinkAct->trigger();
     QCOMPARE(sheet->margins(), QMarginsF(140, 0.2 * 1112, 140, 0.2 * 1112));
     QCOMPARE(sheet->boundingRect(), outer);
@@ -149,7 +149,7 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
     QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
-    window->bandItems().first()->moveCut(100);
+    window->document->editCut(0, 100);
     QTRY_VERIFY(!changed.isEmpty());
     QRectF repainted;
     for (const QList<QVariant> &signal : qAsConst(changed))

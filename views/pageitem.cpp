@@ -72,7 +72,7 @@ void PageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     if (!band.isEmpty()) {
         const QRectF rows = sourceRect();
         const QRectF source(rows.x() + band.x(), rows.y() + band.y(), band.width(), band.height());
-        SheetRenderer::drawClipped(painter, document->pixmap(), band, source);
+        SheetRenderer::drawClipped(painter, document->image(), band, source);
     }
     const QRectF cut = m_cutRect & exposed;
     if (!cut.isEmpty())
@@ -149,11 +149,6 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 }
 
 void PageItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *) { }
-
-void PageItem::moveCut(double delta)
-{
-    document->moveCut(m_pageNumber, delta);
-}
 
 void PageItem::syncGeometry()
 {

@@ -39,7 +39,6 @@ public:
     void addPreview(PreviewItem *preview);
     PreviewItem *firstPreview() const;
 
-    void moveCut(double delta);
     // Takes the band's rows from the document again, after its cut moved.
     void syncGeometry();
 

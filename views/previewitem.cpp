@@ -74,5 +74,5 @@ void PreviewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void PreviewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
-    document->setShowPageNumbers(!document->showPageNumbers());
+    document->editPageNumbers(!document->showPageNumbers());
 }

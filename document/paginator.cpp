@@ -1,0 +1,89 @@
+#include "document/paginator.h"
+
+#include "document/cutplacement.h"
+
+Paginator::Paginator(Document::Placement placement, const QSize &size)
+    : placement(placement)
+    , size(size)
+    , height(int(size.width() / Document::bandRatio))
+{
+    if (height < 1 || size.height() < 1) {
+        done = true;
+        return;
+    }
+    // The bands tile the picture: band i starts at row i * height, and only the last one may
+    // reach below the picture.
+    count = int((unsigned(size.height()) + unsigned(height) - 1) / unsigned(height));
+    bands.append(Document::Band{QRectF(0, 0, size.width(), height), 0});
+}
+
+void Paginator::moveCut(int band, double delta)
+{
+    QRectF &source = bands[band].source;
+    const double taller = source.height() + delta;
+    source.setHeight(taller);
+    if (source.width() / taller < ratio)
+        ratio = source.width() / taller;
+    if (band + 1 < bands.size()) {
+        QRectF &next = bands[band + 1].source;
+        next.setY(next.y() + delta);
+        if (next.width() / next.height() < ratio)
+            ratio = next.width() / next.height();
+    }
+}
+
+QVector<Document::Band> Paginator::advance(const QImage &picture, int rows)
+{
+    QVector<Document::Band> ready;
+    if (done)
+        return ready;
+    const bool all = rows >= size.height();
+    const double width = size.width();
+    if (placement == Document::Placement::PageBreaks) {
+        // Each band takes as much as fits and ends at the blankest row near its foot.
+        while (!done) {
+            Document::Band &band = bands.last();
+            const int start = int(band.source.y());
+            if (size.height() - start > height) {
+                if (!all && rows <= start + height)
+                    break;
+                const int end = CutPlacement::nextPageBreak(picture, start, height);
+                band.source.setHeight(end - start);
+                bands.append(Document::Band{QRectF(0, end, width, height), 0});
+            } else {
+                if (!all)
+                    break;
+                done = true;
+            }
+            ready << bands.at(handedOut++);
+        }
+        return ready;
+    }
+    while (!done) {
+        const int band = handedOut;
+        if (band + 1 < count) {
+            const QRectF source = bands.at(band).source;
+            if (placement == Document::Placement::LightRows) {
+                // The cut moves to the row that best matches the page's background, in a strip
+                // around it: the strip's rows must be in.
+                const QRect strip = CutPlacement::lightRowStrip(source, picture.rect());
+                if (!all && rows < strip.y() + strip.height())
+                    break;
+                bands.append(Document::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+                const double offset = CutPlacement::lightRowOffset(picture, source);
+                bands[band].autoCutOffset = offset;
+                moveCut(band, offset);
+            } else {
+                if (!all && rows < source.bottom())
+                    break;
+                bands.append(Document::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+            }
+        } else {
+            if (!all)
+                break;
+            done = true;
+        }
+        ready << bands.at(handedOut++);
+    }
+    return ready;
+}

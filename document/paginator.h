@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/document.h"
+
+#include <QImage>
+#include <QVector>
+
+// Cuts a picture into page bands as its rows arrive: the document's pagination, fed all at once
+// when a picture loads whole, or row by row while it decodes (the window shows bands early, the
+// exporter compresses them early). The same steps on the same rows give the same bands either
+// way: a band is handed out once its rows and the cut below it are final.
+class Paginator
+{
+public:
+    // For a picture of size, placed by placement.
+    Paginator(Document::Placement placement, const QSize &size);
+
+    // Advances over the first rows of picture (at its full size; rows below are not read yet)
+    // and returns the bands that became final, in order. Call with every row at the end.
+    QVector<Document::Band> advance(const QImage &picture, int rows);
+
+    // The nominal band height: width ÷ 0.7, in whole rows.
+    int bandHeight() const { return height; }
+    // Bands handed out so far, and whether the last one was.
+    int finalBands() const { return handedOut; }
+    bool finished() const { return done; }
+    // The common print scale the bands so far give: lowered as each cut's move makes a band
+    // taller, never above its value for an unedited band.
+    double pageRatio() const { return ratio; }
+
+private:
+    // The cut below band moves by delta: the band below gives up or takes the difference.
+    void moveCut(int band, double delta);
+
+    Document::Placement placement;
+    QSize size;
+    int height = 0;
+    int count = 0; // bands of a grid; unknown ahead for page breaks
+    QVector<Document::Band> bands;
+    int handedOut = 0;
+    bool done = false;
+    double ratio = Document::fullPageRatio;
+};
