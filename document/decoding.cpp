@@ -75,6 +75,14 @@ void report(Document::LoadError *error, QString *errorString, Document::LoadErro
         *errorString = text;
 }
 
+bool cancelled(const std::atomic_bool *cancel, Document::LoadError *error, QString *errorString)
+{
+    if (!cancel || !cancel->load())
+        return false;
+    report(error, errorString, Document::LoadError::Cancelled, Document::tr("已取消"));
+    return true;
+}
+
 QString cannotRead(const QFile &file)
 {
     return Document::tr("无法读取文件：%1").arg(file.errorString());
@@ -154,7 +162,8 @@ public:
         return true;
     }
 
-    bool readRest(Document::LoadError *error, QString *errorString)
+    bool readRest(Document::LoadError *error, QString *errorString,
+                  const std::atomic_bool *cancel = nullptr)
     {
         const qint64 budget = Document::decodingBudget();
         if (fileBytes >= 0)
@@ -164,6 +173,8 @@ public:
             if (chunk.isEmpty())
                 break;
             bytes += chunk;
+            if (cancelled(cancel, error, errorString))
+                return false;
             if (bytes.size() > budget) {
                 report(error, errorString, Document::LoadError::TooLarge,
                        tooLargeFileMessage(bytes.size()));
@@ -285,17 +296,18 @@ QString Document::loadFailureMessage()
 }
 
 QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
-                           const RowsDecoded &rowsDecoded)
+                           const RowsDecoded &rowsDecoded, const std::atomic_bool *cancel)
 {
     report(error, errorString, LoadError::None, QString());
     Source source;
-    if (!source.open(path, error, errorString) || !source.readRest(error, errorString))
+    if (!source.open(path, error, errorString) || !source.readRest(error, errorString, cancel))
         return QImage();
-    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded);
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
-                             QString *errorString, const RowsDecoded &rowsDecoded)
+                             QString *errorString, const RowsDecoded &rowsDecoded,
+                             const std::atomic_bool *cancel)
 {
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))
@@ -306,7 +318,9 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
             report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
             return QImage();
         }
-        const QImage image = PngDecoder::decode(bytes, rowsDecoded);
+        const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel);
+        if (cancelled(cancel, error, errorString))
+            return QImage();
         if (image.isNull())
             report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
         return image;
@@ -321,6 +335,8 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
         return QImage();
     }
     QImage image = reader.read();
+    if (cancelled(cancel, error, errorString))
+        return QImage();
     if (image.isNull()) {
         report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
         return image;
@@ -350,10 +366,25 @@ bool Document::loadSeries(const QStringList &unordered, bool stitch)
     if (unordered.size() == 1)
         return load(unordered.first());
     const QStringList paths = naturalOrder(unordered);
-    auto fail = [this](LoadError error, const QString &text) {
+    LoadError error = LoadError::None;
+    QString errorString;
+    QImage joined = readSeries(paths, stitch, &error, &errorString, {});
+    if (joined.isNull()) {
         m_error = error;
-        m_errorString = text;
+        m_errorString = errorString;
         return false;
+    }
+    return adopt(std::move(joined), paths);
+}
+
+QImage Document::readSeries(const QStringList &paths, bool stitch, LoadError *error,
+                            QString *errorString, const std::function<void(int, int)> &progress,
+                            const std::atomic_bool *cancel)
+{
+    report(error, errorString, LoadError::None, QString());
+    auto fail = [error, errorString](LoadError what, const QString &text) {
+        report(error, errorString, what, text);
+        return QImage();
     };
     // Every header is read first: a series too large for the budget is refused before anything
     // is decoded.
@@ -361,10 +392,10 @@ bool Document::loadSeries(const QStringList &unordered, bool stitch)
     QVector<QSize> sizes;
     for (const QString &path : paths) {
         auto source = std::make_unique<Source>();
-        LoadError error = LoadError::None;
-        QString errorString;
-        if (!source->open(path, &error, &errorString))
-            return fail(error, QFileInfo(path).fileName() + QStringLiteral(": ") + errorString);
+        LoadError what = LoadError::None;
+        QString text;
+        if (!source->open(path, &what, &text))
+            return fail(what, QFileInfo(path).fileName() + QStringLiteral(": ") + text);
         sizes << source->size;
         sources.push_back(std::move(source));
     }
@@ -387,32 +418,33 @@ bool Document::loadSeries(const QStringList &unordered, bool stitch)
     };
     QSize joinedSize;
     if (tooLarge(&joinedSize))
-        return fail(LoadError::TooLarge, Document::tooLargeMessage(joinedSize));
+        return fail(LoadError::TooLarge, tooLargeMessage(joinedSize));
 
     QList<QImage> pictures;
     for (size_t i = 0; i < sources.size(); ++i) {
         Source &source = *sources[i];
         const QString name = QFileInfo(paths.at(int(i))).fileName() + QStringLiteral(": ");
-        LoadError error = LoadError::None;
-        QString errorString;
-        if (!source.readRest(&error, &errorString))
-            return fail(error, name + errorString);
-        const QImage picture = decodeImage(source.bytes, source.pdf, &error, &errorString);
+        LoadError what = LoadError::None;
+        QString text;
+        if (!source.readRest(&what, &text, cancel))
+            return fail(what, what == LoadError::Cancelled ? text : name + text);
+        const QImage picture = decodeImage(source.bytes, source.pdf, &what, &text, {}, cancel);
         source.bytes.clear();
         if (picture.isNull())
-            return fail(error, name + errorString);
+            return fail(what, what == LoadError::Cancelled ? text : name + text);
         pictures << picture;
         sizes[int(i)] = picture.size();
         if (tooLarge(&joinedSize))
-            return fail(LoadError::TooLarge, Document::tooLargeMessage(joinedSize));
+            return fail(LoadError::TooLarge, tooLargeMessage(joinedSize));
+        if (progress)
+            progress(int(i) + 1, int(sources.size()));
     }
     QString problem;
     QImage joined =
             stitch ? Stitcher::join(pictures, &problem).image : Stitcher::stack(pictures, &problem);
-    pictures.clear();
     if (joined.isNull()) {
         return fail(problem.isEmpty() ? LoadError::TooLarge : LoadError::NotAPicture,
-                    problem.isEmpty() ? Document::tooLargeMessage(joinedSize) : problem);
+                    problem.isEmpty() ? tooLargeMessage(joinedSize) : problem);
     }
-    return adopt(std::move(joined), paths);
+    return joined;
 }

@@ -394,6 +394,20 @@ bool Document::finishPicture(const QImage &picture)
     return true;
 }
 
+void Document::carryOver(const Document &previous)
+{
+    m_placement = previous.m_placement;
+    m_layout = previous.m_layout;
+    m_showPageNumbers = previous.m_showPageNumbers;
+}
+
+void Document::fail(LoadError error, const QString &errorString)
+{
+    m_paginator.reset();
+    m_error = error;
+    m_errorString = errorString;
+}
+
 void Document::recordPlacement()
 {
     if (m_placement != Placement::LightRows)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,7 @@ public:
         TooLarge,    // over the decoding budget
         Locked,      // a password-protected PDF
         NotAPicture, // neither a picture Qt reads nor a PDF
+        Cancelled,   // given up on request
     };
     enum class Placement {
         None,       // cuts stay at every band height
@@ -119,14 +121,22 @@ public:
     // the decoding budget); a null image when it cannot, with the reason in error and
     // errorString when given. The first bytes are checked (a known signature, a size within the
     // budget) before the rest is read.
+    // Once cancel is set (from any thread), reading stops soon with LoadError::Cancelled.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
                             QString *errorString = nullptr,
-                            const RowsDecoded &rowsDecoded = RowsDecoded());
+                            const RowsDecoded &rowsDecoded = RowsDecoded(),
+                            const std::atomic_bool *cancel = nullptr);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
     // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
-                              const RowsDecoded &rowsDecoded = RowsDecoded());
+                              const RowsDecoded &rowsDecoded = RowsDecoded(),
+                              const std::atomic_bool *cancel = nullptr);
+    // Reads several pictures and joins them into one, as loadSeries() does; paths in the order
+    // to join. progress is told after each picture.
+    static QImage readSeries(const QStringList &paths, bool stitch, LoadError *error,
+                             QString *errorString, const std::function<void(int, int)> &progress,
+                             const std::atomic_bool *cancel = nullptr);
     // Lets load() report the rows of the picture as they decode, for work that can start early.
     void setRowsDecoded(const RowsDecoded &observer) { m_rowsDecoded = observer; }
 
@@ -159,6 +169,12 @@ public:
     bool finishPicture(const QImage &picture);
     // Whether a picture is still arriving.
     bool isLoading() const { return m_paginator != nullptr; }
+    // Ends an arriving picture that could not be read: error() and errorString() say why.
+    void fail(LoadError error, const QString &errorString);
+
+    // Takes over what outlives a picture from previous: its placement, layout and sheet
+    // numbers. For a document about to load.
+    void carryOver(const Document &previous);
 
     Placement placement() const { return m_placement; }
     // Takes effect at the next load, or at repaginate().

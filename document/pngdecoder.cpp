@@ -60,7 +60,8 @@ bool handles(const QByteArray &bytes, QSize *size)
     return true;
 }
 
-QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded)
+QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
+              const std::atomic_bool *cancel)
 {
     spng_ihdr header{};
     Context context = open(bytes, &header);
@@ -102,6 +103,8 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded)
         const size_t rowBytes = size_t(width) * 4;
         // Adam7 visits fewer than twice as many rows as the picture has.
         for (qint64 visits = 0; visits <= 2 * qint64(height) + 16; ++visits) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return broken();
             spng_row_info info{};
             int status = spng_get_row_info(context.get(), &info);
             if (status == SPNG_EOI)
@@ -132,6 +135,8 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded)
     const size_t pixelBytes = raw && header.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
     std::vector<uchar> row(size_t(width) * pixelBytes);
     for (int y = 0; y < height; ++y) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return broken();
         const int status = spng_decode_row(context.get(), row.data(), row.size());
         // The last row may end the data: a missing end chunk after it is no loss.
         if (status != 0 && !(status == SPNG_EOI && y == height - 1))

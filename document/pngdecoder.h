@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 
 class QByteArray;
@@ -23,6 +24,8 @@ using RowsDecoded = std::function<void(const QImage &picture, int rows)>;
 
 // The picture; a null image when the data is broken. A file that ends after its last row
 // (without its end chunk, as some tools write) is accepted, as other viewers do.
-QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded = RowsDecoded());
+// Once cancel is set, decoding stops at the next row with a null image.
+QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded = RowsDecoded(),
+              const std::atomic_bool *cancel = nullptr);
 
 } // namespace PngDecoder

@@ -2,6 +2,8 @@
 
 #include "mainwindow/mainwindow.h"
 
+#include "document/documentloader.h"
+
 #include "views/leftview.h"
 #include "views/mainview.h"
 #include "views/pageitem.h"
@@ -16,6 +18,8 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QScrollBar>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 QImage MainWindow::readLongImage(const QString &path)
 {
@@ -27,15 +31,9 @@ QString MainWindow::loadFailureMessage()
     return Document::loadFailureMessage();
 }
 
-bool MainWindow::loadFile(const QString &path)
+void MainWindow::loadFile(const QString &path)
 {
-    document->setPlacement(placement());
-    if (!document->load(path)) {
-        showNotice(document->errorString());
-        return false;
-    }
-    addRecent(document->fileNames());
-    return true;
+    loadFiles({path});
 }
 
 Document::Placement MainWindow::placement() const
@@ -49,25 +47,113 @@ Document::Placement MainWindow::placement() const
 void MainWindow::onPageBreaksToggled(bool on)
 {
     UserSettings().setValue(QStringLiteral("pageBreaks"), on);
-    if (document->isEmpty())
+    if (document->isEmpty() || isBusy())
         return;
     document->setPlacement(placement());
     document->repaginate();
 }
 
-bool MainWindow::loadFiles(const QStringList &paths)
+void MainWindow::loadFiles(const QStringList &paths)
 {
-    if (paths.size() == 1)
-        return loadFile(paths.first());
     if (paths.isEmpty())
-        return false;
-    document->setPlacement(placement());
-    if (!document->loadSeries(paths)) {
-        showNotice(document->errorString());
-        return false;
+        return;
+    if (job) {
+        // The document being saved or printed stays until that ends.
+        showNotice(tr("正在保存或打印，请等它结束或取消后再打开"));
+        emit loadFinished(false);
+        return;
     }
+    if (loader) {
+        // A newer choice wins over the running load.
+        DocumentLoader *previous = loader;
+        loader = nullptr;
+        previous->disconnect(this);
+        previous->cancel();
+        previous->deleteLater();
+        if (shown != document)
+            presentDocument(document);
+        emit loadFinished(false);
+    }
+    document->setPlacement(placement());
+    loader = new DocumentLoader(paths, true, document, this);
+    connect(loader, &DocumentLoader::started, this, &MainWindow::onLoadStarted);
+    connect(loader, &DocumentLoader::progress, this, [this](int done, int total) {
+        if (total > 0)
+            statusBar()->showMessage(tr("正在读取：%1%").arg(qint64(done) * 100 / total));
+    });
+    connect(loader, &DocumentLoader::finished, this, &MainWindow::onLoadFinished);
+    setBusy(tr("正在读取"));
+    loader->start();
+}
+
+// The first rows are in: the scenes show the new document, and grow with it.
+void MainWindow::onLoadStarted()
+{
+    presentDocument(loader->document());
+}
+
+void MainWindow::onLoadFinished(bool loaded)
+{
+    DocumentLoader *finished = loader;
+    loader = nullptr;
+    finished->deleteLater();
+    if (!loaded) {
+        const Document *failed = finished->document();
+        if (shown != document)
+            presentDocument(document);
+        setBusy(QString());
+        if (failed->error() == Document::LoadError::Cancelled)
+            statusBar()->showMessage(tr("已取消读取"), 5000);
+        else
+            showNotice(failed->errorString());
+        emit loadFinished(false);
+        return;
+    }
+    Document *previous = document;
+    document = finished->takeDocument();
+    document->setParent(this);
+    undoGroup->addStack(document->undoStack());
+    if (shown != document)
+        presentDocument(document);
+    else
+        connectDocument(document);
+    undoGroup->removeStack(previous->undoStack());
+    delete previous;
+    setBusy(QString());
+    refitViews();
+    showFileNames();
+    setWindowModified(false);
+    updateDocumentStatus();
     addRecent(document->fileNames());
-    return true;
+    emit loadFinished(true);
+}
+
+void MainWindow::connectDocument(Document *doc)
+{
+    for (Document *other : {document, shown}) {
+        if (other)
+            other->disconnect(this);
+    }
+    // A loaded document is shown anew when it is cut anew; one being loaded grows band by band.
+    if (doc == document)
+        connect(doc, &Document::loaded, this, [this] { presentDocument(document); });
+    else
+        connect(doc, &Document::bandsAdded, this, &MainWindow::appendItems);
+    connect(doc, &Document::cutMoved, this, &MainWindow::onCutMoved);
+    connect(doc, &Document::pageRatioChanged, this, [this] {
+        // A lower common scale changes every single sheet, not just the two next to the cut.
+        singleScene->update();
+        twoColScene->update();
+    });
+    connect(doc, &Document::columnHeightChanged, this, [this] { twoColScene->update(); });
+    connect(doc, &Document::marginsChanged, this,
+            [this](Document::Layout layout) { sceneOf(layout)->update(); });
+    connect(doc, &Document::pageNumbersChanged, this, [this] {
+        singleScene->update();
+        twoColScene->update();
+    });
+    connect(doc, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
+    connect(doc, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);
 }
 
 // The title names the open picture; a joined series is named by its first and last files, and
@@ -91,68 +177,69 @@ void MainWindow::showFileNames()
             tr("已拼接 %1 张图片：%2").arg(files.size()).arg(names.join(QStringLiteral(", "))));
 }
 
-void MainWindow::presentDocument()
+void MainWindow::presentDocument(Document *doc)
 {
+    shown = doc;
+    connectDocument(doc);
     mainScene->clear();
     singleScene->clear();
     twoColScene->clear();
     bands.clear();
     singleSheets.clear();
     fourUpSheets.clear();
-
-    double mainH = 0;
-    PageItem *previous = nullptr;
-    for (int i = 0; i < document->bands().size(); ++i) {
-        auto *page = new PageItem(document, i);
-        if (previous)
-            previous->setNext(page);
-        mainScene->addItem(page);
-        mainH += page->boundingRect().height();
-        bands << page;
-        previous = page;
-    }
-    mainScene->setSceneRect(0, 0, document->image().width(), mainH);
-
-    buildSheets();
-    refitViews();
+    appendItems(0, doc->bands().size());
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
-
-    showFileNames();
-    saveAct->setEnabled(true);
-    printAct->setEnabled(true);
-    zoominAct->setEnabled(true);
-    zoomoutAct->setEnabled(true);
-    twoColsAct->setEnabled(true);
-    twoColsAct->setChecked(document->layout() == Document::FourUpLayout);
-    setWindowModified(false);
+    twoColsAct->setChecked(doc->layout() == Document::FourUpLayout);
+    onLayoutChanged(doc->layout());
+    if (doc == document) {
+        showFileNames();
+        setWindowModified(!document->undoStack()->isClean());
+    }
     updateDocumentStatus();
 }
 
-void MainWindow::buildSheets()
+// Items for bands first to first + count - 1 and their sheets, after those already shown.
+void MainWindow::appendItems(int first, int count)
 {
-    for (Document::Layout layout : {Document::SingleLayout, Document::FourUpLayout}) {
-        QList<PreviewItem *> &items =
-                layout == Document::SingleLayout ? singleSheets : fourUpSheets;
-        QGraphicsScene *scene = sceneOf(layout);
-        double height = 0;
-        double width = 0;
-        const QVector<Document::Sheet> &sheets = document->sheets(layout);
-        for (int i = 0; i < sheets.size(); ++i) {
-            auto *item = new PreviewItem(document, layout, i);
-            if (!items.isEmpty())
-                items.last()->setNext(item);
-            scene->addItem(item);
-            items << item;
-            height += item->boundingRect().height() + item->spacing();
-            width = item->boundingRect().width();
+    const QVector<Document::Band> &all = shown->bands();
+    for (int i = first; i < first + count && i < all.size(); ++i) {
+        auto *page = new PageItem(shown, i);
+        if (!bands.isEmpty())
+            bands.last()->setNext(page);
+        mainScene->addItem(page);
+        bands << page;
+        auto *single = new PreviewItem(shown, Document::SingleLayout, i);
+        if (!singleSheets.isEmpty())
+            singleSheets.last()->setNext(single);
+        singleScene->addItem(single);
+        singleSheets << single;
+        if (i % 4 == 0) {
+            auto *four = new PreviewItem(shown, Document::FourUpLayout, i / 4);
+            if (!fourUpSheets.isEmpty())
+                fourUpSheets.last()->setNext(four);
+            twoColScene->addItem(four);
+            fourUpSheets << four;
         }
-        scene->setSceneRect(0, 0, width, height);
+        // A band lists its single sheet first, then its four-band sheet.
+        single->addPage(page);
+        fourUpSheets.last()->addPage(page);
+        fourUpSheets.last()->update();
     }
-    // A band lists its single sheet first, then its four-band sheet.
-    for (int i = 0; i < bands.size(); ++i) {
-        singleSheets.at(i)->addPage(bands.at(i));
-        fourUpSheets.at(i / 4)->addPage(bands.at(i));
+    const double width = shown->image().width();
+    const double mainHeight =
+            bands.isEmpty() ? 0 : bands.last()->y() + bands.last()->boundingRect().height();
+    mainScene->setSceneRect(0, 0, width, mainHeight);
+    for (const QList<PreviewItem *> *items : {&singleSheets, &fourUpSheets}) {
+        QGraphicsScene *scene = items == &singleSheets ? singleScene : twoColScene;
+        if (items->isEmpty()) {
+            scene->setSceneRect(0, 0, 0, 0);
+            continue;
+        }
+        const PreviewItem *last = items->last();
+        scene->setSceneRect(0, 0, last->boundingRect().width(),
+                            last->y() + last->boundingRect().height() + last->spacing());
     }
+    refitViews();
 }
 
 const QList<PreviewItem *> &MainWindow::sheetItems(Document::Layout layout) const

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "document/documentloader.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
 #include "views/previewitem.h"
@@ -9,6 +10,10 @@
 #include "widgets/popup.h"
 
 #include <QAction>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QUndoGroup>
+#include <QPushButton>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +54,11 @@ QGraphicsScene *makeScene()
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
     , document(new Document(this))
+    , undoGroup(new QUndoGroup(this))
 {
+    shown = document;
+    undoGroup->addStack(document->undoStack());
+    undoGroup->setActiveStack(document->undoStack());
     createActions();
     createMenus();
 
@@ -72,6 +81,11 @@ MainWindow::MainWindow()
 
     createToolBars();
     statusBar()->showMessage(tr("就绪"));
+    cancelButton = new QPushButton(tr("取消"));
+    cancelButton->setToolTip(tr("停止正在进行的读取、保存或打印 (Esc)"));
+    cancelButton->hide();
+    connect(cancelButton, &QPushButton::clicked, this, &MainWindow::cancelJob);
+    statusBar()->addPermanentWidget(cancelButton);
     documentStatus = new QLabel;
     // As tall from the start as its text will be, so that the views do not shrink when it
     // first shows.
@@ -93,23 +107,8 @@ MainWindow::MainWindow()
     popUp = new PopUp(this);
     autoPage = true;
 
-    connect(document, &Document::loaded, this, &MainWindow::presentDocument);
-    connect(document, &Document::cutMoved, this, &MainWindow::onCutMoved);
-    connect(document, &Document::pageRatioChanged, this, [this] {
-        // A lower common scale changes every single sheet, not just the two next to the cut.
-        singleScene->update();
-        twoColScene->update();
-    });
-    connect(document, &Document::marginsChanged, this,
-            [this](Document::Layout layout) { sceneOf(layout)->update(); });
-    connect(document, &Document::columnHeightChanged, this, [this] { twoColScene->update(); });
-    connect(document, &Document::pageNumbersChanged, this, [this] {
-        singleScene->update();
-        twoColScene->update();
-    });
-    connect(document, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
-    connect(document, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);
-    connect(document->undoStack(), &QUndoStack::cleanChanged, this,
+    connectDocument(document);
+    connect(undoGroup, &QUndoGroup::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainView->viewport()->installEventFilter(this);
@@ -181,10 +180,17 @@ void MainWindow::createActions()
     twoColsAct->setEnabled(false);
     connect(twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
 
-    undoAct = document->undoStack()->createUndoAction(this, tr("撤销"));
+    undoAct = undoGroup->createUndoAction(this, tr("撤销"));
     undoAct->setShortcut(QKeySequence::Undo);
-    redoAct = document->undoStack()->createRedoAction(this, tr("重做"));
+    redoAct = undoGroup->createRedoAction(this, tr("重做"));
     redoAct->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(tr("Ctrl+Shift+Z"))});
+
+    cancelAct = new QAction(tr("取消"), this);
+    cancelAct->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelAct->setStatusTip(tr("停止正在进行的读取、保存或打印"));
+    cancelAct->setEnabled(false);
+    connect(cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
+    addAction(cancelAct);
 
     checkUpdatesAct = new QAction(tr("检查更新"), this);
     checkUpdatesAct->setStatusTip(tr("检查是否有新版本"));
@@ -440,35 +446,56 @@ void MainWindow::printPages(QPainter *painter, QPrinter *printer)
 void MainWindow::onPrintClicked()
 {
     qCDebug(lcUi) << "onPrint";
-    QPrinter printer(QPrinter::ScreenResolution);
+    if (isBusy())
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
     const int sheets = document->sheets().size();
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(tr("打印"));
     dialog.setMinMax(1, sheets);
-    printer.setFromTo(1, sheets);
+    printer->setFromTo(1, sheets);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (printer.printRange() == QPrinter::PageRange) {
-        int from = printer.fromPage();
-        int to = printer.toPage();
+    if (printer->printRange() == QPrinter::PageRange) {
+        int from = printer->fromPage();
+        int to = printer->toPage();
         if (!clampRange(sheets, from, to)) {
             showNotice(tr("所选页码范围内没有页面（共%1页）").arg(sheets));
             return;
         }
-        printer.setFromTo(from, to);
+        printer->setFromTo(from, to);
     } else {
-        printer.setFromTo(0, 0);
+        printer->setFromTo(0, 0);
     }
-    qCDebug(lcUi).nospace() << "fromPage:" << printer.fromPage() << ",toPage:" << printer.toPage()
-                            << ",numCopies:" << printer.copyCount();
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        showNotice(tr("无法连接打印机"));
-        return;
-    }
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    printPages(&painter, &printer);
-    painter.end();
+    qCDebug(lcUi).nospace() << "fromPage:" << printer->fromPage() << ",toPage:" << printer->toPage()
+                            << ",numCopies:" << printer->copyCount();
+    // The sheets are drawn on the printer off the GUI thread; the document waits for the end.
+    const Document *doc = document;
+    auto opened = std::make_shared<bool>(true);
+    startJob(
+            tr("正在打印"),
+            [printer, doc, opened](const std::atomic_bool &cancel,
+                                   const Printing::Progress &progress) {
+                QPainter painter;
+                if (!painter.begin(printer.get())) {
+                    *opened = false;
+                    return false;
+                }
+                painter.setRenderHint(QPainter::LosslessImageRendering);
+                const bool printed =
+                        Printing::printSheets(*doc, &painter, printer.get(), progress, &cancel);
+                if (!printed)
+                    printer->abort();
+                painter.end();
+                return printed;
+            },
+            [this, opened](bool printed, bool cancelled) {
+                if (!*opened)
+                    showNotice(tr("无法连接打印机"));
+                else if (cancelled)
+                    statusBar()->showMessage(tr("已取消打印"), 5000);
+                emit printFinished(printed);
+            });
 }
 
 bool MainWindow::exportPdf(const QString &fileName, QString *error)
@@ -478,6 +505,8 @@ bool MainWindow::exportPdf(const QString &fileName, QString *error)
 
 void MainWindow::onSaveClicked()
 {
+    if (isBusy())
+        return;
     // Proposed: the picture's name as a PDF, in the folder last used (or the picture's own).
     const QString picture = document->fileName();
     const QString base = picture.isEmpty() || picture == QLatin1String("-")
@@ -489,28 +518,103 @@ void MainWindow::onSaveClicked()
     qCDebug(lcUi) << "filename:" << chosen;
     if (chosen.isEmpty())
         return;
-    const QString fileName = pdfFileName(chosen);
+    saveAs(pdfFileName(chosen));
+}
+
+void MainWindow::saveAs(const QString &fileName)
+{
+    if (isBusy() || document->isEmpty())
+        return;
     UserSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(fileName).absolutePath());
-    // A long picture takes a moment: a busy cursor, the page count in the status bar, and the
-    // window kept painted (but deaf to input) between pages.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The file is the document as it was when saving began: edits wait for the end.
+    const Document *doc = document;
+    auto reason = std::make_shared<QString>();
+    startJob(
+            tr("正在写入PDF"),
+            [doc, fileName, reason](const std::atomic_bool &cancel,
+                                    const Printing::Progress &progress) {
+                return Printing::exportPdf(*doc, fileName, progress, reason.get(), nullptr, &cancel);
+            },
+            [this, fileName, reason](bool written, bool cancelled) {
+                if (written) {
+                    document->undoStack()->setClean();
+                    showNotice(tr("分页图片已输出至文件") + fileName);
+                } else if (cancelled) {
+                    statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
+                } else {
+                    showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + *reason);
+                }
+                emit saveFinished(written);
+            });
+}
+
+void MainWindow::startJob(
+        const QString &text,
+        const std::function<bool(const std::atomic_bool &, const Printing::Progress &)> &work,
+        const std::function<void(bool, bool)> &done)
+{
+    jobCancel = std::make_shared<std::atomic_bool>(false);
+    job = new QFutureWatcher<bool>(this);
+    setBusy(text);
+    // Pages done are told from the worker; they reach the status bar through the event loop.
+    QPointer<MainWindow> self(this);
     const Printing::Progress outer = printProgress;
-    printProgress = [this, outer](int done, int total) {
-        statusBar()->showMessage(tr("正在写入PDF：第 %1 / %2 页").arg(done).arg(total));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const Printing::Progress progress = [self, text, outer](int page, int pages) {
         if (outer)
-            outer(done, total);
+            outer(page, pages);
+        QMetaObject::invokeMethod(
+                qApp,
+                [self, text, page, pages] {
+                    if (self && self->job)
+                        self->statusBar()->showMessage(
+                                tr("%1：第 %2 / %3 页").arg(text).arg(page).arg(pages));
+                },
+                Qt::QueuedConnection);
     };
-    QString reason;
-    const bool written = exportPdf(fileName, &reason);
-    printProgress = outer;
-    statusBar()->showMessage(tr("就绪"));
-    QApplication::restoreOverrideCursor();
-    if (written) {
-        document->undoStack()->setClean();
-        showNotice(tr("分页图片已输出至文件") + fileName);
-    } else
-        showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + reason);
+    const std::shared_ptr<std::atomic_bool> cancel = jobCancel;
+    connect(job, &QFutureWatcher<bool>::finished, this, [this, done, cancel] {
+        const bool ok = job->result();
+        job->deleteLater();
+        job = nullptr;
+        setBusy(QString());
+        done(ok, !ok && cancel->load());
+    });
+    job->setFuture(QtConcurrent::run([work, cancel, progress] { return work(*cancel, progress); }));
+}
+
+void MainWindow::cancelJob()
+{
+    if (loader)
+        loader->cancel();
+    if (jobCancel)
+        jobCancel->store(true);
+}
+
+// While a job runs the window stays live, but the document holds still: no edit, no other job.
+void MainWindow::setBusy(const QString &text)
+{
+    const bool busy = !text.isEmpty();
+    if (busy && !cancelButton->isVisible())
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!busy && cancelButton->isVisible())
+        QApplication::restoreOverrideCursor();
+    cancelButton->setVisible(busy);
+    cancelAct->setEnabled(busy);
+    statusBar()->showMessage(busy ? text + QStringLiteral("…") : tr("就绪"));
+    mainView->setInteractive(!busy);
+    leftView->setInteractive(!busy);
+    updateActions();
+}
+
+void MainWindow::updateActions()
+{
+    const bool ready = !document->isEmpty() && !isBusy() && shown == document;
+    for (QAction *action : {saveAct, printAct, twoColsAct, zoominAct, zoomoutAct})
+        action->setEnabled(ready);
+    extandAct->setEnabled(ready && document->margins() > 0);
+    shrinkAct->setEnabled(ready && document->margins() < Document::maxMargins);
+    undoGroup->setActiveStack(isBusy() ? nullptr : document->undoStack());
+    pageBreaksAct->setEnabled(!isBusy());
 }
 
 QStringList MainWindow::openFilters()
@@ -593,6 +697,5 @@ void MainWindow::updateDocumentStatus()
                                     .arg(document->sheets().size())
                                     .arg(four ? tr("每张四页") : tr("每张一页"))
                                     .arg(document->margins()));
-    extandAct->setEnabled(document->margins() > 0);
-    shrinkAct->setEnabled(document->margins() < Document::maxMargins);
+    updateActions();
 }

@@ -3,9 +3,17 @@
 #include "document/document.h"
 #include "output/printing.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DocumentLoader;
 class QAction;
+class QPushButton;
+class QUndoGroup;
 class QGraphicsScene;
 class QImage;
 class QLabel;
@@ -35,12 +43,18 @@ public:
     void setAutoPage(bool on) { autoPage = on; }
     bool getAutoPage() const { return autoPage; }
 
-    // Loads and paginates a picture or the first page of a PDF. On failure the notice names
-    // the problem and the document on screen stays as it was; returns whether it loaded.
-    bool loadFile(const QString &path);
+    // Loads and paginates a picture or the first page of a PDF, off the GUI thread: the bands
+    // show as their rows arrive, and loadFinished() tells the end. On failure the notice names
+    // the problem and the document on screen stays as it was; so it does when the load is
+    // cancelled (Esc, the Cancel button) or another load begins.
+    void loadFile(const QString &path);
     // Several pictures are joined into one long picture first (a screenshot series); one is
     // loaded as loadFile does.
-    bool loadFiles(const QStringList &paths);
+    void loadFiles(const QStringList &paths);
+    // Whether a load, a save or a print is running; edits wait for its end.
+    bool isBusy() const { return loader || job; }
+    // Stops the running load, save or print.
+    void cancelJob();
     void refitViews();
     // Window size, position and state from the last run, kept on the available screen.
     void restoreWindowState();
@@ -50,12 +64,15 @@ public:
     static QString pdfFileName(const QString &chosen);
     // A print range of sheets kept to the sheets there are; false when none is left.
     static bool clampRange(int sheets, int &from, int &to);
-    void buildSheets();
     void autoCutAll();
     void printPages(QPainter *painter, QPrinter *printer);
-    // Writes the sheets of the current layout as an A4 PDF; false when the file could not be
-    // written, in which case an existing file of that name is left untouched and error says why.
+    // Writes the sheets of the current layout as an A4 PDF, here and now; false when the file
+    // could not be written, in which case an existing file of that name is left untouched and
+    // error says why. Save runs the same off the GUI thread (saveAs).
     bool exportPdf(const QString &fileName, QString *error = nullptr);
+    // Saves as the Save command does once its dialog is answered: a job off the GUI thread,
+    // with its pages counted in the status bar; saveFinished() tells the end.
+    void saveAs(const QString &fileName);
 
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
     static QImage readLongImage(const QString &path);
@@ -64,6 +81,8 @@ public:
 
     // Told after each printed sheet: sheets done, sheets to print.
     Printing::Progress printProgress;
+    // Where the document's undo stacks meet: the undo and redo actions follow the shown one.
+    QUndoGroup *undoGroup;
 
     // The items presenting the document: bands top to bottom, sheets of a layout in order.
     const QList<PageItem *> &bandItems() const { return bands; }
@@ -94,6 +113,7 @@ public:
     QAction *undoAct;
     QAction *redoAct;
     QAction *checkUpdatesAct;
+    QAction *cancelAct;
     QMenu *recentMenu;
 
     QToolBar *mainToolBar;
@@ -102,6 +122,11 @@ public:
     QMenu *helpMenu;
     PopUp *popUp;
     QString language;
+
+signals:
+    void loadFinished(bool loaded);
+    void saveFinished(bool written);
+    void printFinished(bool printed);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -128,7 +153,19 @@ private slots:
 
 private:
     Document::Placement placement() const;
-    void presentDocument();
+    // Shows doc in the scenes, anew; the document being loaded shows as its bands arrive.
+    void presentDocument(Document *doc);
+    void appendItems(int first, int count);
+    void connectDocument(Document *doc);
+    void onLoadStarted();
+    void onLoadFinished(bool loaded);
+    // A job that writes the pages off the GUI thread: its pages counted in the status bar.
+    void startJob(
+            const QString &text,
+            const std::function<bool(const std::atomic_bool &, const Printing::Progress &)> &work,
+            const std::function<void(bool, bool)> &done);
+    void setBusy(const QString &text);
+    void updateActions();
     void showFileNames();
     void updateDocumentStatus();
     void addRecent(const QStringList &files);
@@ -142,6 +179,12 @@ private:
     void createToolBars();
     void showNotice(const QString &text);
 
+    // The document the scenes show: the loaded one, or the one a load is filling.
+    Document *shown = nullptr;
+    DocumentLoader *loader = nullptr;
+    QFutureWatcher<bool> *job = nullptr;
+    std::shared_ptr<std::atomic_bool> jobCancel;
+    QPushButton *cancelButton = nullptr;
     QList<PageItem *> bands;
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;

@@ -366,7 +366,7 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
 }
 
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
-           QString *error, Prefetch *prefetch)
+           QString *error, Prefetch *prefetch, const std::atomic_bool *cancel)
 {
     // The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
     // earlier exports use: the sheets land where they always did.
@@ -427,7 +427,12 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     const int info = file.reserve();
     const int tree = file.reserve();
     QByteArray kids;
+    bool cancelled = false;
     for (int i = 0; i < pages.size() && file.ok(); ++i) {
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            break;
+        }
         const Page &page = pages.at(i);
         const int pageId = file.reserve();
         const int contentId = file.reserve();
@@ -476,9 +481,15 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                 "<< /Producer (Pagimo " PAGIMO_VERSION ") /CreationDate (D:"
                         + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1()
                         + "Z) >>");
-    const bool written = file.finish(catalog, info);
+    const bool written = !cancelled && file.finish(catalog, info);
+    // The images read the picture's rows until they are done.
     for (QFuture<CompressedImage> &image : compressed)
         image.waitForFinished();
+    if (cancelled) {
+        if (error)
+            *error = Printing::cancelledMessage();
+        return false;
+    }
     if (!written && error)
         *error = file.errorString();
     return written;

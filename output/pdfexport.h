@@ -62,7 +62,8 @@ private:
 
 // Writes the PDF to device, which must be open for writing. False, with error set, when the
 // device refuses a write; what was written is then incomplete.
+// Once cancel is set, it stops between pages and fails.
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
-           QString *error, Prefetch *prefetch = nullptr);
+           QString *error, Prefetch *prefetch = nullptr, const std::atomic_bool *cancel = nullptr);
 
 } // namespace PdfExport

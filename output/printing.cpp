@@ -53,8 +53,13 @@ QString refusedTarget(const QString &fileName)
             .arg(QFileInfo(fileName).fileName());
 }
 
-void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
-                 const Progress &progress)
+QString cancelledMessage()
+{
+    return QCoreApplication::translate("Printing", "已取消");
+}
+
+bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
+                 const Progress &progress, const std::atomic_bool *cancel)
 {
     const QRect viewport = painter->viewport();
     const QVector<Document::Sheet> &sheets = document.sheets();
@@ -68,6 +73,8 @@ void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
     }
     int done = 0;
     for (int i = 0; i < sheets.size(); ++i) {
+        if (cancel && cancel->load())
+            return false;
         const Document::Sheet &sheet = sheets.at(i);
         const QRectF bounds = sheet.boundingRect();
         const double s =
@@ -83,10 +90,11 @@ void printSheets(const Document &document, QPainter *painter, QPrinter *printer,
         }
         painter->scale(1 / s, 1 / s);
     }
+    return true;
 }
 
 bool exportPdf(const Document &document, const QString &fileName, const Progress &progress,
-               QString *error, PdfExport::Prefetch *prefetch)
+               QString *error, PdfExport::Prefetch *prefetch, const std::atomic_bool *cancel)
 {
     auto fail = [error](const QString &reason) {
         if (error)
@@ -107,7 +115,9 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
         return fail(problem);
     errno = 0;
     QString writeError;
-    if (!PdfExport::write(document, replacement.device(), progress, &writeError, prefetch)) {
+    if (!PdfExport::write(document, replacement.device(), progress, &writeError, prefetch, cancel)) {
+        if (cancel && cancel->load())
+            return fail(cancelledMessage());
         const int saved = errno;
         return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
     }

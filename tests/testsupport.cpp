@@ -1,11 +1,14 @@
 #include "testsupport.h"
 
+#include "mainwindow/mainwindow.h"
+
 #include <poppler-qt5.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -25,6 +28,19 @@ quint32 crc32(const QByteArray &data)
 } // namespace
 
 namespace TestSupport {
+
+bool load(MainWindow &window, const QStringList &paths)
+{
+    QSignalSpy finished(&window, &MainWindow::loadFinished);
+    window.loadFiles(paths);
+    while (window.isBusy() && finished.wait(60000)) { }
+    return !window.isBusy() && !finished.isEmpty() && finished.last().first().toBool();
+}
+
+bool load(MainWindow &window, const QString &path)
+{
+    return load(window, QStringList{path});
+}
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {

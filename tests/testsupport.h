@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+class MainWindow;
 class QWidget;
 
 // Fixtures shared by the tests: pictures with known content, made in code.
@@ -28,6 +29,11 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data);
 // A valid PNG whose header announces size (8-bit RGBA) but whose data holds no row: a picture
 // that is small to read and large to decode.
 QByteArray pngHeader(const QSize &size);
+
+// Loads paths into window as the open dialog does and waits for the load to end; whether it
+// loaded.
+bool load(MainWindow &window, const QStringList &paths);
+bool load(MainWindow &window, const QString &path);
 
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);

@@ -190,7 +190,7 @@ void tst_AutoCut::placement()
     const QString path = TestSupport::savePicture(
             textWithBlankRows(3000, {900, 1100, 2050}, {1950}), dir.path(), "placement.png");
     MainWindow window;
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     const QVector<Document::Band> &bands = window.document->bands();
     QCOMPARE(bands.size(), 3);
     QCOMPARE(bands[0].autoCutOffset, -100.0);
@@ -208,7 +208,7 @@ void tst_AutoCut::alternatesBetweenRuns()
             textWithBlankRows(4000, {900, 1100, 2050, 2900}, {1950}), dir.path(), "alternate.png");
     MainWindow window;
     window.setAutoPage(false);
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     const QList<double> before = cuts(*window.document);
     window.autoCutAll();
     const QList<double> placed = cuts(*window.document);
@@ -227,7 +227,7 @@ void tst_AutoCut::unplacedOffsetScansAgain()
     const QString path = TestSupport::savePicture(textWithBlankRows(2500, {1000}, {}), dir.path(),
                                                   "inplace.png");
     MainWindow window;
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.document->bands().first().autoCutOffset, 0.0);
     window.document->editCut(0, -40);
     window.autoCutAll();
@@ -241,7 +241,7 @@ void tst_AutoCut::switchedOff()
             TestSupport::savePicture(textWithBlankRows(3000, {900}, {}), dir.path(), "off.png");
     MainWindow window;
     window.setAutoPage(false);
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     QCOMPARE(cuts(*window.document), (QList<double>{1000, 2000, 3000}));
 }
 
@@ -333,7 +333,7 @@ void tst_AutoCut::pageBreaksSetting()
     {
         MainWindow window;
         QVERIFY(!window.pageBreaksAct->isChecked());
-        QVERIFY(window.loadFile(picture));
+        QVERIFY(TestSupport::load(window, picture));
         light = cuts(*window.document);
         window.pageBreaksAct->trigger(); // re-paginates the open picture
         QCOMPARE(window.document->placement(), Document::Placement::PageBreaks);
@@ -343,7 +343,7 @@ void tst_AutoCut::pageBreaksSetting()
     // Remembered for the next start, in the per-user store.
     MainWindow window;
     QVERIFY(window.pageBreaksAct->isChecked());
-    QVERIFY(window.loadFile(picture));
+    QVERIFY(TestSupport::load(window, picture));
     QCOMPARE(window.document->placement(), Document::Placement::PageBreaks);
     window.pageBreaksAct->trigger();
     QCOMPARE(cuts(*window.document), light);

@@ -129,7 +129,7 @@ void tst_BatchExporter::sameAsWindow()
     {
         MainWindow window;
         window.setAutoPage(autoCut);
-        QVERIFY(window.loadFile(picture));
+        QVERIFY(TestSupport::load(window, picture));
         if (fourPages)
             window.twoColsAct->trigger();
         for (int m = 15; m != margins; m += margins > 15 ? 5 : -5)

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -58,6 +59,7 @@ private slots:
     void otherFormats_data();
     void otherFormats();
     void layoutSurvivesLoad();
+    void cancelKeepsDocument();
 
 private:
     QTemporaryDir dir;
@@ -93,7 +95,7 @@ void tst_Loading::geometry()
     const QString path = TestSupport::savePicture(
             TestSupport::stripWithDarkRows(size.width(), size.height(), {}), dir.path(),
             "geometry.png");
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
 
     const QList<PageItem *> list = window.bandItems();
     QCOMPARE(list.size(), pageCount);
@@ -182,21 +184,26 @@ void tst_Loading::failureKeepsDocument()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadFile(TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 2500, {}),
-                                                     dir.path(), "good.png")));
+    QVERIFY(TestSupport::load(window,
+                              TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 2500, {}),
+                                                       dir.path(), "good.png")));
     window.twoColsAct->trigger();
     window.popUp->QWidget::hide();
     const QRectF mainRect = window.mainScene->sceneRect();
     const QRectF singleRect = window.singleScene->sceneRect();
-    const QList<QGraphicsItem *> items = window.mainScene->items();
-    const QList<QGraphicsItem *> sheets = window.twoColScene->items();
+    const Document *document = window.document;
+    const QVector<Document::Band> bands = document->bands();
+    const int sheets = window.twoColScene->items().size();
 
-    QVERIFY(!window.loadFile(path));
+    QVERIFY(!TestSupport::load(window, path));
 
+    QCOMPARE(window.document, document);
     QCOMPARE(window.mainScene->sceneRect(), mainRect);
     QCOMPARE(window.singleScene->sceneRect(), singleRect);
-    QCOMPARE(window.mainScene->items(), items);
-    QCOMPARE(window.twoColScene->items(), sheets);
+    QCOMPARE(window.bandItems().size(), bands.size());
+    for (int i = 0; i < bands.size(); ++i)
+        QCOMPARE(window.bandItems().at(i)->sourceRect(), bands.at(i).source);
+    QCOMPARE(window.twoColScene->items().size(), sheets);
     QCOMPARE(window.currentLeftScene, window.twoColScene);
     QVERIFY(window.saveAct->isEnabled());
     QVERIFY(window.popUp->isVisible());
@@ -220,7 +227,7 @@ void tst_Loading::pdf()
 
     MainWindow window;
     window.setAutoPage(false);
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.document->image().size(), QSize(595, 842));
     const QImage image = window.document->image();
     QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
@@ -252,7 +259,7 @@ void tst_Loading::otherFormats()
         QVERIFY(TestSupport::stripWithDarkRows(300, 1000, {}).save(path, format.constData()));
     }
     MainWindow window;
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.document->image().size(), QSize(300, 1000));
 }
 
@@ -261,12 +268,48 @@ void tst_Loading::layoutSurvivesLoad()
     MainWindow window;
     const QString path = TestSupport::savePicture(TestSupport::stripWithDarkRows(400, 2000, {}),
                                                   dir.path(), "layout.png");
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     window.twoColsAct->trigger();
     window.mainView->setWidthRatio(0.5);
-    QVERIFY(window.loadFile(path));
+    QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.currentLeftScene, window.twoColScene);
     QCOMPARE(window.mainView->widthRatio(), 0.5);
+}
+
+// A load given up while its first bands already show leaves the window as it was.
+void tst_Loading::cancelKeepsDocument()
+{
+    MainWindow window;
+    const QString small = TestSupport::savePicture(TestSupport::stripWithDarkRows(400, 2000, {}),
+                                                   dir.path(), "small.png");
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 40000; y += 37)
+        lines << qMakePair(y, y + 22);
+    const QString tall = TestSupport::savePicture(
+            TestSupport::stripWithDarkRows(1000, 40000, lines), dir.path(), "tall.png");
+    QVERIFY(TestSupport::load(window, small));
+    Document *before = window.document;
+    const QVector<Document::Band> bands = before->bands();
+
+    QSignalSpy finished(&window, &MainWindow::loadFinished);
+    window.loadFile(tall);
+    QVERIFY(window.isBusy());
+    // The new picture's first bands show while it still decodes.
+    QTRY_VERIFY(window.mainScene->sceneRect().width() == 1000 || !window.isBusy());
+    if (!window.isBusy())
+        QSKIP("the picture loaded before it could be cancelled");
+    QVERIFY(window.cancelAct->isEnabled());
+    window.cancelAct->trigger();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.last().first().toBool(), false);
+    QVERIFY(!window.isBusy());
+    QCOMPARE(window.document, before);
+    QCOMPARE(window.bandItems().size(), bands.size());
+    for (int i = 0; i < bands.size(); ++i)
+        QCOMPARE(window.bandItems().at(i)->sourceRect(), bands.at(i).source);
+    QCOMPARE(window.mainScene->sceneRect().width(), 400.0);
+    QVERIFY(window.saveAct->isEnabled());
+    QVERIFY(!window.popUp->isVisible());
 }
 
 QTEST_MAIN(tst_Loading)

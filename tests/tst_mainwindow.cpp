@@ -234,6 +234,7 @@ void tst_MainWindow::drop()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(receiver, &drop);
+    QTRY_VERIFY(!window.isBusy());
 
     QCOMPARE(window.saveAct->isEnabled(), loadedWidth > 0);
     if (loadedWidth)
@@ -373,7 +374,7 @@ void tst_MainWindow::undoCutMove()
 {
     MainWindow window;
     window.setAutoPage(false);
-    QVERIFY(window.loadFile(second)); // 500 wide: bands of 714 rows
+    QVERIFY(TestSupport::load(window, second)); // 500 wide: bands of 714 rows
     const QRectF before = window.document->bands().at(0).source;
     QVERIFY(!window.isWindowModified());
     window.document->editCut(0, 120);
@@ -408,7 +409,7 @@ void tst_MainWindow::undoAutomaticPlacement()
     const QString text = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 2800, lines),
                                                   dir.path(), "text.png");
     MainWindow window;
-    QVERIFY(window.loadFile(text));
+    QVERIFY(TestSupport::load(window, text));
     const double placed = window.document->bands().at(0).source.height();
     QVERIFY(placed != window.document->bandHeight());
     QVERIFY(!window.isWindowModified());
@@ -427,16 +428,18 @@ void tst_MainWindow::recentFiles()
     {
         MainWindow window;
         QVERIFY(!window.recentMenu->isEnabled());
-        QVERIFY(window.loadFile(first));
-        QVERIFY(window.loadFile(second));
-        QVERIFY(window.loadFile(first)); // again: moves to the top, not listed twice
+        QVERIFY(TestSupport::load(window, first));
+        QVERIFY(TestSupport::load(window, second));
+        QVERIFY(TestSupport::load(window, first)); // again: moves to the top, not listed twice
     }
     MainWindow window; // remembered across starts
     const QList<QAction *> entries = window.recentMenu->actions();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0)->text(), QStringLiteral("first.png"));
     QCOMPARE(entries.at(1)->text(), QStringLiteral("second.png"));
+    QSignalSpy loaded(&window, &MainWindow::loadFinished);
     entries.at(1)->trigger();
+    QVERIFY(loaded.wait());
     QCOMPARE(window.document->fileName(), QFileInfo(second).absoluteFilePath());
 }
 
@@ -446,7 +449,7 @@ void tst_MainWindow::quitAsksAfterHandMoves()
     window.setAutoPage(false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadFile(second));
+    QVERIFY(TestSupport::load(window, second));
     QVERIFY(window.exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
     window.document->editCut(0, 50);
     {
@@ -466,7 +469,7 @@ void tst_MainWindow::quitAsksAfterHandMoves()
 void tst_MainWindow::marginLimitsAndStatus()
 {
     MainWindow window;
-    QVERIFY(window.loadFile(second));
+    QVERIFY(TestSupport::load(window, second));
     QVERIFY(window.extandAct->isEnabled() && window.shrinkAct->isEnabled());
     for (int i = 0; i < 3; ++i)
         window.shrinkAct->trigger();
@@ -490,7 +493,7 @@ void tst_MainWindow::ctrlWheelZooms()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadFile(second));
+    QVERIFY(TestSupport::load(window, second));
     const double before = window.mainView->widthRatio();
     QWidget *viewport = window.mainView->viewport();
     const QPoint centre = viewport->rect().center();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +67,8 @@ private slots:
     void printRange();
     void saveThroughDialog();
     void saveFailure();
+    void cancelledSaveLeavesNothing_data();
+    void cancelledSaveLeavesNothing();
 
 private:
     QString save(const QString &fileName);
@@ -85,7 +88,7 @@ void tst_Output::init()
 {
     window = new MainWindow;
     window->setAutoPage(false);
-    QVERIFY(window->loadFile(path));
+    QVERIFY(TestSupport::load(*window, path));
 }
 
 void tst_Output::cleanup()
@@ -127,8 +130,10 @@ void tst_Output::lastFourPageSheetWithOneBand()
 {
     // Its single band takes the scale of the tallest column of every four-band sheet (2000, on
     // the first sheet), whichever sheet is drawn first. The other three places stay white.
-    QVERIFY(window->loadFile(TestSupport::savePicture(
-            TestSupport::colourBlocks(700, colours.mid(0, 5), 1000), dir.path(), "five.png")));
+    QVERIFY(TestSupport::load(
+            *window,
+            TestSupport::savePicture(TestSupport::colourBlocks(700, colours.mid(0, 5), 1000),
+                                     dir.path(), "five.png")));
     const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).at(1));
     QCOMPARE(window->document->maxColumnHeight(), 2000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
@@ -153,7 +158,7 @@ void tst_Output::fourUpScaleIndependentOfDrawing()
     QVERIFY(window->exportPdf(before));
     MainWindow fresh;
     fresh.setAutoPage(false);
-    QVERIFY(fresh.loadFile(path));
+    QVERIFY(TestSupport::load(fresh, path));
     fresh.document->editCut(5, 400);
     fresh.document->editLayout(Document::FourUpLayout);
     const QString undrawn = dir.filePath("undrawn.pdf");
@@ -269,7 +274,10 @@ QString tst_Output::save(const QString &fileName)
         dialog->selectFile(fileName);
         QMetaObject::invokeMethod(dialog, "accept");
     });
+    QSignalSpy saved(window, &MainWindow::saveFinished);
     window->saveAct->trigger();
+    if (answered && saved.isEmpty())
+        saved.wait(60000);
     if (!answered || !window->popUp->isVisible())
         return QString();
     return window->popUp->findChild<QLabel *>()->text();
@@ -295,6 +303,41 @@ void tst_Output::saveFailure()
     QVERIFY(!window->exportPdf(folder));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+// A save given up leaves nothing behind, and the file it would have replaced as it was.
+void tst_Output::cancelledSaveLeavesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("over a file") << true;
+}
+
+void tst_Output::cancelledSaveLeavesNothing()
+{
+    QFETCH(bool, existing);
+    const QString folder = dir.filePath(existing ? "cancel-over" : "cancel-new");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/out.pdf";
+    const QByteArray previous("%PDF-1.4 the user's own file\n");
+    if (existing) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(previous);
+    }
+    QSignalSpy saved(window, &MainWindow::saveFinished);
+    window->saveAs(file);
+    window->cancelJob();
+    QVERIFY(saved.wait());
+    if (saved.first().first().toBool())
+        QSKIP("the save ended before it could be cancelled");
+    QVERIFY(!window->isBusy());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), existing ? QStringList{"out.pdf"} : QStringList());
+    if (existing) {
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), previous);
+    }
 }
 
 QTEST_MAIN(tst_Output)

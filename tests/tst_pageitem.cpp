@@ -53,11 +53,11 @@ void tst_PageItem::init()
     window->resize(1024, 900);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(window->loadFile(path));
+    QVERIFY(TestSupport::load(*window, path));
     // Fixed scroll bars: no later viewport resize refits the view.
     window->mainView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     window->mainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QCoreApplication::processEvents();
+    QTest::qWait(0); // pending layout and paint events
     window->mainView->setTransform(QTransform());
     bands = window->bandItems();
     QCOMPARE(bands.size(), 3);
@@ -204,7 +204,7 @@ void tst_PageItem::pageRatioOnlyFalls()
     QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
     window->document->editCut(1, -200); // band 2 grows to 1200
     QCOMPARE(window->document->pageRatio(), 700.0 / 1200);
-    QVERIFY(window->loadFile(path));
+    QVERIFY(TestSupport::load(*window, path));
     QCOMPARE(window->document->pageRatio(), 0.70707071);
 }
 

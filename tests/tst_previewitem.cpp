@@ -49,7 +49,7 @@ void tst_PreviewItem::init()
 {
     window = new MainWindow;
     window->setAutoPage(false);
-    QVERIFY(window->loadFile(fiveBands));
+    QVERIFY(TestSupport::load(*window, fiveBands));
 }
 
 void tst_PreviewItem::cleanup()
@@ -147,7 +147,7 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
     // A cut move that lowers the common scale changes how every single sheet is drawn.
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
+    QTest::qWait(0); // pending layout and paint events
     QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
     window->document->editCut(0, 100);
     QTRY_VERIFY(!changed.isEmpty());
@@ -171,7 +171,7 @@ void tst_PreviewItem::clickCentresMainView()
 {
     QFETCH(bool, fourPages);
     QFETCH(int, sheet);
-    QVERIFY(window->loadFile(sevenBands));
+    QVERIFY(TestSupport::load(*window, sevenBands));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (fourPages)

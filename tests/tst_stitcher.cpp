@@ -205,7 +205,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
                                           QStringLiteral("chat-%1.png").arg(i + 1));
     std::reverse(files.begin(), files.end()); // dropped in any order, joined by name
     MainWindow window;
-    QVERIFY(window.loadFiles(files));
+    QVERIFY(TestSupport::load(window, files));
     QCOMPARE(window.document->image().height(), topBar + content.height() + bottomBar);
     QCOMPARE(window.document->fileNames().first(), dir.filePath("chat-1.png"));
     QVERIFY2(window.windowTitle().startsWith("chat-1.png … chat-"),
@@ -216,7 +216,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     QImage other(500, 900, QImage::Format_RGB32);
     other.fill(Qt::white);
     const QString odd = TestSupport::savePicture(other, dir.path(), "other.png");
-    QVERIFY(!window.loadFiles({files.first(), odd}));
+    QVERIFY(!TestSupport::load(window, {files.first(), odd}));
     QVERIFY(window.popUp->findChild<QLabel *>()->text().contains("图片宽度不同"));
     QCOMPARE(window.document->image().height(), topBar + content.height() + bottomBar);
 }

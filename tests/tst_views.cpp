@@ -57,8 +57,10 @@ void tst_Views::zoom()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.loadFile(TestSupport::savePicture(TestSupport::stripWithDarkRows(1000, 2000, {}),
-                                                     dir.path(), "p.png")));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::stripWithDarkRows(1000, 2000, {}), dir.path(),
+                                     "p.png")));
     const QTransform left = window.leftView->transform();
     for (int i = 0; i < ins; ++i)
         window.zoominAct->trigger();

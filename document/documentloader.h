@@ -1,0 +1,65 @@
+#pragma once
+
+#include "document/document.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// Loads a picture, or a series joined into one, into a new document without holding up the
+// thread that asked: the files are read and decoded on a worker, and the document is fed on the
+// asking thread as the rows arrive, so that the bands that are ready show at once. The document
+// being filled is the loader's until taken; a cancelled or failed load leaves the caller's own
+// document untouched, since it never was that one.
+class DocumentLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The new document is placed and laid out as previous is (Document::carryOver).
+    DocumentLoader(const QStringList &paths, bool stitch, const Document *previous,
+                   QObject *parent = nullptr);
+    // Cancels a running load; the worker ends on its own.
+    ~DocumentLoader() override;
+
+    QStringList paths() const { return m_paths; }
+    // The document being filled, and afterwards the loaded one (or why it failed).
+    Document *document() const { return m_document; }
+    // Hands the document over: the loader forgets it.
+    Document *takeDocument();
+
+    void start();
+    // Stops the load: finished(false) follows, with LoadError::Cancelled.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+signals:
+    // The first rows of the picture are in: the document shows its first bands.
+    void started();
+    // done of total rows (or pictures of a series); total is 0 while it cannot be told.
+    void progress(int done, int total);
+    void finished(bool loaded);
+
+private:
+    void rowsArrived(const QImage &picture, int rows);
+    void workerDone();
+
+    struct Result
+    {
+        QImage picture;
+        Document::LoadError error = Document::LoadError::None;
+        QString errorString;
+    };
+
+    QStringList m_paths;
+    bool m_stitch;
+    QPointer<Document> m_document;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    QFutureWatcher<Result> m_watcher;
+    bool m_running = false;
+    bool m_begun = false;
+};
