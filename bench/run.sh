@@ -128,6 +128,12 @@ same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" n
     echo
     "$bin/bench/pagimo_stitchbench" 9 2>/dev/null
     echo
+    echo "The window's event loop while it loads, saves and prints $picture (pagimo_stalls, 3 runs):"
+    echo
+    echo '```'
+    for run in 1 2 3; do "$bin/bench/pagimo_stalls" "$picture" "$out"; done
+    echo '```'
+    echo
     echo "Micro-benchmarks:"
     echo
     echo '```'

@@ -469,6 +469,13 @@ void MainWindow::onPrintClicked()
     }
     qCDebug(lcUi).nospace() << "fromPage:" << printer->fromPage() << ",toPage:" << printer->toPage()
                             << ",numCopies:" << printer->copyCount();
+    startPrint(printer);
+}
+
+void MainWindow::startPrint(const std::shared_ptr<QPrinter> &printer)
+{
+    if (isBusy() || document->isEmpty())
+        return;
     // The sheets are drawn on the printer off the GUI thread; the document waits for the end.
     const Document *doc = document;
     auto opened = std::make_shared<bool>(true);

@@ -73,6 +73,9 @@ public:
     // Saves as the Save command does once its dialog is answered: a job off the GUI thread,
     // with its pages counted in the status bar; saveFinished() tells the end.
     void saveAs(const QString &fileName);
+    // Prints as the Print command does once its dialog is answered: a job off the GUI thread;
+    // printFinished() tells the end.
+    void startPrint(const std::shared_ptr<QPrinter> &printer);
 
     // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
     static QImage readLongImage(const QString &path);
