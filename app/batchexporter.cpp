@@ -6,6 +6,8 @@
 #include "output/printing.h"
 #include "output/replacementfile.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -22,71 +24,113 @@ struct Options
     QString output;
 };
 
-// Parses arguments into options; returns an empty string or the one-line reason of a refusal.
-QString parse(const QStringList &arguments, Options &options, bool &help, bool &version)
+// The exporter's options, each declared once: parsing, --help and the refusals all come from
+// these.
+struct CommandLine
 {
-    QStringList positional;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString argument = arguments.at(i);
-        auto value = [&](QString &into) {
-            const int equals = argument.indexOf(QLatin1Char('='));
-            if (equals > 0) {
-                into = argument.mid(equals + 1);
-                return true;
-            }
-            if (i + 1 >= arguments.size())
-                return false;
-            into = arguments.at(++i);
-            return true;
-        };
-        const QString name = argument.section(QLatin1Char('='), 0, 0);
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            help = true;
-        } else if (argument == QLatin1String("--version")) {
-            version = true;
-        } else if (argument == QLatin1String("--no-auto-cut")) {
-            options.placement = Document::Placement::None;
-        } else if (name == QLatin1String("--cuts")) {
-            QString cuts;
-            if (!value(cuts))
-                return QStringLiteral("--cuts needs a value: light, breaks or none");
-            if (cuts == QLatin1String("light"))
-                options.placement = Document::Placement::LightRows;
-            else if (cuts == QLatin1String("breaks"))
-                options.placement = Document::Placement::PageBreaks;
-            else if (cuts == QLatin1String("none"))
-                options.placement = Document::Placement::None;
-            else
-                return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
-        } else if (argument == QLatin1String("--page-numbers")) {
-            options.pageNumbers = true;
-        } else if (argument == QLatin1String("--no-stitch")) {
-            options.stitch = false;
-        } else if (name == QLatin1String("--layout")) {
-            QString layout;
-            if (!value(layout))
-                return QStringLiteral("--layout needs a value: single or four");
-            if (layout != QLatin1String("single") && layout != QLatin1String("four"))
-                return QStringLiteral("unknown layout '%1': use single or four").arg(layout);
-            options.fourPages = layout == QLatin1String("four");
-        } else if (name == QLatin1String("--margins")) {
-            QString text;
-            if (!value(text))
-                return QStringLiteral("--margins needs a value from 0 to 30 in steps of 5");
-            bool ok = false;
-            const int margins = text.toInt(&ok);
-            if (!ok || !Document::isValidMargins(margins))
-                return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'")
-                        .arg(text);
-            options.margins = margins;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            return QStringLiteral("unknown option '%1'").arg(argument);
-        } else {
-            positional << argument;
-        }
+    QCommandLineParser parser;
+    QCommandLineOption layout{QStringLiteral("layout"),
+                              QStringLiteral("One band per sheet, or four in two columns "
+                                             "(default: single)."),
+                              QStringLiteral("single|four")};
+    QCommandLineOption margins{QStringLiteral("margins"),
+                               QStringLiteral("Margins in percent: 0 to 30 in steps of 5 "
+                                              "(default: 15)."),
+                               QStringLiteral("N")};
+    QCommandLineOption cuts{
+            QStringLiteral("cuts"),
+            QStringLiteral("Where the cuts go (default: light). light: each cut moves to the "
+                           "nearby row most like the page's background, up or down by up to 15 % "
+                           "of a page. breaks: each page takes as much as fits on the sheet and "
+                           "ends at the blankest row near its foot, so every sheet prints at full "
+                           "size. none: the cuts stay at every page height."),
+            QStringLiteral("light|breaks|none")};
+    QCommandLineOption noAutoCut{QStringLiteral("no-auto-cut"),
+                                 QStringLiteral("The same as --cuts none.")};
+    QCommandLineOption pageNumbers{QStringLiteral("page-numbers"),
+                                   QStringLiteral("Number the sheets.")};
+    QCommandLineOption noStitch{QStringLiteral("no-stitch"),
+                                QStringLiteral("Stack several inputs as they are, repeats and "
+                                               "all.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(QStringLiteral(
+                "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them\n"
+                "as one PDF. INPUT - reads the picture from standard input. Several INPUTs (a\n"
+                "screenshot series) are joined into one long picture in the natural order of\n"
+                "their names, each repeated bar and scrolled overlap kept once. An existing\n"
+                "OUTPUT is replaced only by a complete PDF, and never when it is an input or a\n"
+                "file that is not a PDF. -- ends the options.\n\n"
+                "Exit status: 0 done, 1 the input cannot be read, 2 bad usage, 3 the PDF cannot\n"
+                "be written, 130 or 143 interrupted."));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        for (const QCommandLineOption *option :
+             {&layout, &margins, &cuts, &noAutoCut, &pageNumbers, &noStitch, &help, &version})
+            parser.addOption(*option);
+        parser.addPositionalArgument(QStringLiteral("INPUT..."),
+                                     QStringLiteral("The long picture, or the pictures of a "
+                                                    "series; - for standard input."));
+        parser.addPositionalArgument(QStringLiteral("OUTPUT.pdf"),
+                                     QStringLiteral("The PDF to write."));
     }
+
+    QString helpText() const
+    {
+        QString text = parser.helpText();
+        text.replace(QCoreApplication::applicationFilePath(), QStringLiteral("pagimo-export"));
+        const int usage = text.indexOf(QLatin1String("Usage: "));
+        if (usage >= 0) {
+            const int end = text.indexOf(QLatin1Char(' '), usage + 7);
+            text.replace(usage + 7, end - usage - 7, QStringLiteral("pagimo-export"));
+        }
+        return text;
+    }
+};
+
+// Parses arguments into options; returns an empty string or the one-line reason of a refusal.
+QString parse(CommandLine &line, const QStringList &arguments, Options &options, bool &help,
+              bool &version)
+{
+    if (!line.parser.parse(QStringList{QStringLiteral("pagimo-export")} + arguments))
+        return line.parser.errorText();
+    help = line.parser.isSet(line.help);
+    version = line.parser.isSet(line.version);
     if (help || version)
         return QString();
+    if (line.parser.isSet(line.noAutoCut))
+        options.placement = Document::Placement::None;
+    if (line.parser.isSet(line.cuts)) {
+        const QString cuts = line.parser.value(line.cuts);
+        if (cuts == QLatin1String("light"))
+            options.placement = Document::Placement::LightRows;
+        else if (cuts == QLatin1String("breaks"))
+            options.placement = Document::Placement::PageBreaks;
+        else if (cuts == QLatin1String("none"))
+            options.placement = Document::Placement::None;
+        else
+            return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
+    }
+    options.pageNumbers = line.parser.isSet(line.pageNumbers);
+    options.stitch = !line.parser.isSet(line.noStitch);
+    if (line.parser.isSet(line.layout)) {
+        const QString layout = line.parser.value(line.layout);
+        if (layout != QLatin1String("single") && layout != QLatin1String("four"))
+            return QStringLiteral("unknown layout '%1': use single or four").arg(layout);
+        options.fourPages = layout == QLatin1String("four");
+    }
+    if (line.parser.isSet(line.margins)) {
+        const QString text = line.parser.value(line.margins);
+        bool ok = false;
+        const int margins = text.toInt(&ok);
+        if (!ok || !Document::isValidMargins(margins))
+            return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'").arg(text);
+        options.margins = margins;
+    }
+    QStringList positional = line.parser.positionalArguments();
     if (positional.size() < 2)
         return QStringLiteral(
                        "expected an input picture and an output PDF file, got %1 argument(s)")
@@ -100,32 +144,7 @@ QString parse(const QStringList &arguments, Options &options, bool &help, bool &
 
 QString BatchExporter::usage()
 {
-    return QStringLiteral(
-            "Usage: pagimo-export [options] INPUT... OUTPUT.pdf\n"
-            "Cuts a long picture (or the first page of a PDF) into A4 pages and writes them as one "
-            "PDF.\n"
-            "INPUT - reads the picture from standard input. Several INPUTs (a screenshot series) "
-            "are "
-            "joined\ninto one long picture in the natural order of their names, each repeated bar "
-            "and scrolled\noverlap kept once. An existing OUTPUT is replaced only by a complete "
-            "PDF.\n"
-            "\n"
-            "Options:\n"
-            "  --layout single|four  one band per sheet, or four in two columns (default: single)\n"
-            "  --margins N           margins in percent: 0 to 30 in steps of 5 (default: 15)\n"
-            "  --cuts light|breaks|none\n"
-            "                        where the cuts go (default: light):\n"
-            "                        light  each cut moves to the nearby row most like the page's\n"
-            "                               background, up or down by up to 15 % of a page;\n"
-            "                        breaks each page takes as much as fits on the sheet and ends\n"
-            "                               at the blankest row near its foot: every sheet prints\n"
-            "                               at full size;\n"
-            "                        none   the cuts stay at every page height\n"
-            "  --no-auto-cut         the same as --cuts none\n"
-            "  --page-numbers        number the sheets\n"
-            "  --no-stitch           stack several inputs as they are, repeats and all\n"
-            "  --help                show this help\n"
-            "  --version             show the version\n");
+    return CommandLine().helpText();
 }
 
 int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStream &err,
@@ -134,14 +153,15 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     Options options;
     bool help = false;
     bool version = false;
-    const QString refusal = parse(arguments, options, help, version);
+    CommandLine line;
+    const QString refusal = parse(line, arguments, options, help, version);
     if (!refusal.isEmpty()) {
-        err << "pagimo-export: " << refusal << '\n' << usage();
+        err << "pagimo-export: " << refusal << "\nTry 'pagimo-export --help'.\n";
         err.flush();
         return BadUsage;
     }
     if (help) {
-        out << usage();
+        out << line.helpText();
         out.flush();
         return Success;
     }

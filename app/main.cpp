@@ -3,15 +3,66 @@
 #include "updater/fvupdater.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QIcon>
 #include <QTextCodec>
 #include <QTranslator>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStart, "pagimo.start", QtInfoMsg)
+
+namespace {
+
+// The window's command line, each option declared once: parsing and --help come from these.
+struct CommandLine
+{
+    QCommandLineParser parser;
+    QCommandLineOption noStitch{QStringLiteral("no-stitch"),
+                                QStringLiteral("Stack several files as they are, repeats and "
+                                               "all, instead of joining them as a series.")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+                QStringLiteral("Cuts long pictures into A4 pages to print or save as one PDF.\n"
+                               "Files given are opened as the open dialog opens them: several "
+                               "are joined\ninto one long picture (a screenshot series)."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(noStitch);
+        parser.addPositionalArgument(QStringLiteral("FILE..."),
+                                     QStringLiteral("Pictures or a PDF to open."));
+    }
+};
+
+// Whether the arguments ask only for help or the version: those need no display.
+bool asksForText(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-?" || argument == "-v"
+            || argument == "--version" || argument == "--help-all")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForText(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        setApplicationIdentity();
+        CommandLine line;
+        line.parser.process(core); // prints and ends the process
+        return 0;
+    }
     QApplication app(argc, argv);
 #ifdef Q_OS_WIN
     // Windows builds speak the Chinese ANSI code page; elsewhere file names are UTF-8 and
@@ -32,6 +83,13 @@ int main(int argc, char *argv[])
     installQtCatalogue(qtTranslator, language);
 
     setApplicationIdentity();
+    CommandLine line;
+    // Qt's own options (-platform, -style) are taken by the application object already.
+    if (!line.parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "pagimo: %s\nTry 'pagimo --help'.\n",
+                     qPrintable(line.parser.errorText()));
+        return 2;
+    }
     FvUpdater::instance()->setFeedURL(feedUrlFor(language));
     FvUpdater::instance()->CheckForUpdatesSilent();
 
@@ -42,5 +100,8 @@ int main(int argc, char *argv[])
     window.setAutoPage(readAutoPage(settingsPath));
     window.restoreWindowState();
     window.show();
+    const QStringList files = line.parser.positionalArguments();
+    if (!files.isEmpty())
+        window.loadFiles(files, !line.parser.isSet(line.noStitch));
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QThread>
@@ -83,6 +84,45 @@ bool cancelled(const std::atomic_bool *cancel, Document::LoadError *error, QStri
     return true;
 }
 
+// The size a reader's picture has once turned upright by its orientation (EXIF).
+QSize uprightSize(QImageReader &reader)
+{
+    const QSize stored = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed()
+                                                                             : stored;
+}
+
+// For a picture of a kind whose reader is not installed, which package brings it; empty for
+// anything else. Told by the file's signature.
+QString missingReader(const QByteArray &bytes)
+{
+    struct Kind
+    {
+        const char *name;
+        const char *package;
+    };
+    Kind kind{nullptr, nullptr};
+    const QByteArray brand = bytes.mid(8, 4);
+    if (bytes.mid(4, 4) == "ftyp") {
+        if (brand == "avif" || brand == "avis")
+            kind = {"AVIF", "kimageformat-plugins"};
+        else if (brand.startsWith("hei") || brand.startsWith("hev") || brand == "mif1"
+                 || brand == "msf1")
+            kind = {"HEIC", "kimageformat-plugins"};
+    } else if (bytes.startsWith("\xff\x0a")
+               || bytes.startsWith(QByteArray("\0\0\0\x0cJXL \r\n\x87\n", 12))) {
+        kind = {"JPEG XL", "kimageformat-plugins"};
+    } else if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
+        kind = {"WebP", "qt5-image-formats-plugins"};
+    } else if (bytes.startsWith("II*") || bytes.startsWith(QByteArray("MM\0*", 4))) {
+        kind = {"TIFF", "qt5-image-formats-plugins"};
+    }
+    if (!kind.name)
+        return QString();
+    return Document::tr("%1图片需要安装软件包 %2")
+            .arg(QLatin1String(kind.name), QLatin1String(kind.package));
+}
+
 QString cannotRead(const QFile &file)
 {
     return Document::tr("无法读取文件：%1").arg(file.errorString());
@@ -145,13 +185,16 @@ public:
             buffer.open(QIODevice::ReadOnly);
             const QByteArray format = QImageReader::imageFormat(&buffer);
             if (format.isEmpty()) {
-                report(error, errorString, Document::LoadError::NotAPicture,
-                       Document::loadFailureMessage());
+                const QString missing = missingReader(bytes);
+                report(error, errorString,
+                       missing.isEmpty() ? Document::LoadError::NotAPicture
+                                         : Document::LoadError::NoReader,
+                       missing.isEmpty() ? Document::loadFailureMessage() : missing);
                 return false;
             }
             buffer.seek(0);
             QImageReader reader(&buffer, format);
-            size = reader.size();
+            size = uprightSize(reader);
             decoder = Document::Decoder::Reader;
         }
         if (size.isValid() && !Document::withinBudget(size, decoder, qMax<qint64>(fileBytes, 0))) {
@@ -329,7 +372,9 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    size = reader.size();
+    // A photo stored sideways comes out upright.
+    reader.setAutoTransform(true);
+    size = uprightSize(reader);
     if (size.isValid() && !withinBudget(size, Decoder::Reader, bytes.size())) {
         report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
         return QImage();
@@ -338,7 +383,9 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     if (cancelled(cancel, error, errorString))
         return QImage();
     if (image.isNull()) {
-        report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+        const QString missing = reader.canRead() ? QString() : missingReader(bytes);
+        report(error, errorString, missing.isEmpty() ? LoadError::NotAPicture : LoadError::NoReader,
+               missing.isEmpty() ? loadFailureMessage() : missing);
         return image;
     }
     if (!size.isValid() && !withinBudget(image.size(), Decoder::Reader, bytes.size())) {

@@ -33,6 +33,7 @@ public:
         TooLarge,    // over the decoding budget
         Locked,      // a password-protected PDF
         NotAPicture, // neither a picture Qt reads nor a PDF
+        NoReader,    // a kind of picture whose reader is not installed
         Cancelled,   // given up on request
     };
     enum class Placement {

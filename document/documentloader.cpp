@@ -44,7 +44,7 @@ void DocumentLoader::start()
             // Rows are handed over as they decode; the picture's rows below them are still
             // being written, and nobody reads them until they are reported.
             const Document::RowsDecoded rows = [receiver, self, cancel](const QImage &picture,
-                                                                       int count) {
+                                                                        int count) {
                 if (count < 0 || cancel->load())
                     return;
                 QMetaObject::invokeMethod(
@@ -55,8 +55,8 @@ void DocumentLoader::start()
                         },
                         Qt::QueuedConnection);
             };
-            result.picture = Document::readImage(paths.first(), &result.error,
-                                                 &result.errorString, rows, cancel.get());
+            result.picture = Document::readImage(paths.first(), &result.error, &result.errorString,
+                                                 rows, cancel.get());
         } else {
             const auto progress = [receiver, self](int done, int total) {
                 QMetaObject::invokeMethod(
@@ -67,8 +67,8 @@ void DocumentLoader::start()
                         },
                         Qt::QueuedConnection);
             };
-            result.picture = Document::readSeries(paths, stitch, &result.error,
-                                                  &result.errorString, progress, cancel.get());
+            result.picture = Document::readSeries(paths, stitch, &result.error, &result.errorString,
+                                                  progress, cancel.get());
         }
         return result;
     }));

@@ -53,7 +53,7 @@ void MainWindow::onPageBreaksToggled(bool on)
     document->repaginate();
 }
 
-void MainWindow::loadFiles(const QStringList &paths)
+void MainWindow::loadFiles(const QStringList &paths, bool stitch)
 {
     if (paths.isEmpty())
         return;
@@ -75,7 +75,7 @@ void MainWindow::loadFiles(const QStringList &paths)
         emit loadFinished(false);
     }
     document->setPlacement(placement());
-    loader = new DocumentLoader(paths, true, document, this);
+    loader = new DocumentLoader(paths, stitch, document, this);
     connect(loader, &DocumentLoader::started, this, &MainWindow::onLoadStarted);
     connect(loader, &DocumentLoader::progress, this, [this](int done, int total) {
         if (total > 0)

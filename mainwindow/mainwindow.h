@@ -50,7 +50,7 @@ public:
     void loadFile(const QString &path);
     // Several pictures are joined into one long picture first (a screenshot series); one is
     // loaded as loadFile does.
-    void loadFiles(const QStringList &paths);
+    void loadFiles(const QStringList &paths, bool stitch = true);
     // Whether a load, a save or a print is running; edits wait for its end.
     bool isBusy() const { return loader || job; }
     // Stops the running load, save or print.

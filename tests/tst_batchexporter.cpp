@@ -59,14 +59,16 @@ void tst_BatchExporter::arguments_data()
             << "" << 5;
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: pagimo-export" << 0;
     QTest::newRow("version") << QStringList{"--version"} << 0 << "2.1" << 0;
-    QTest::newRow("no arguments") << QStringList() << 2 << "Usage: pagimo-export" << 0;
+    QTest::newRow("no arguments") << QStringList() << 2 << "Try 'pagimo-export --help'" << 0;
+    QTest::newRow("end of options")
+            << QStringList{"--page-numbers", "--", "IN", "OUT"} << 0 << "" << 5;
     QTest::newRow("one file") << QStringList{"IN"} << 2 << "expected an input picture" << 0;
     QTest::newRow("series with a missing file") << QStringList{"IN", "missing.png", "OUT"} << 1
                                                 << "missing.png: cannot read the file" << 0;
     QTest::newRow("bad layout") << QStringList{"--layout", "three", "IN", "OUT"} << 2
                                 << "unknown layout" << 0;
     QTest::newRow("layout without value")
-            << QStringList{"IN", "OUT", "--layout"} << 2 << "--layout needs" << 0;
+            << QStringList{"IN", "OUT", "--layout"} << 2 << "Missing value after '--layout'" << 0;
     QTest::newRow("margins 12") << QStringList{"--margins", "12", "IN", "OUT"} << 2
                                 << "margins must be" << 0;
     QTest::newRow("margins 35") << QStringList{"--margins", "35", "IN", "OUT"} << 2
@@ -74,7 +76,7 @@ void tst_BatchExporter::arguments_data()
     QTest::newRow("margins text") << QStringList{"--margins", "wide", "IN", "OUT"} << 2
                                   << "margins must be" << 0;
     QTest::newRow("unknown option")
-            << QStringList{"--colour", "IN", "OUT"} << 2 << "unknown option '--colour'" << 0;
+            << QStringList{"--colour", "IN", "OUT"} << 2 << "Unknown option 'colour'" << 0;
     QTest::newRow("unreadable input")
             << QStringList{"missing.png", "OUT"} << 1 << "cannot read the file: " << 0;
     QTest::newRow("unwritable output")

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDataStream>
+#include <QImageWriter>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -59,6 +60,7 @@ private slots:
     void otherFormats_data();
     void otherFormats();
     void layoutSurvivesLoad();
+    void exifOrientation();
     void cancelKeepsDocument();
 
 private:
@@ -242,6 +244,12 @@ void tst_Loading::otherFormats_data()
     QTest::newRow("gif") << "long.gif" << QByteArray("GIF");
     QTest::newRow("jpeg named png") << "photo.png" << QByteArray("JPEG");
     QTest::newRow("png in x.pdf folder") << "x.pdf/long.png" << QByteArray("PNG");
+    // Today's formats, through Qt's image-format plugins, written here by the same plugins.
+    QTest::newRow("webp") << "long.webp" << QByteArray("WEBP");
+    QTest::newRow("tiff") << "long.tiff" << QByteArray("TIFF");
+    QTest::newRow("heic") << "long.heic" << QByteArray("HEIF");
+    QTest::newRow("avif") << "long.avif" << QByteArray("AVIF");
+    QTest::newRow("jpeg xl") << "long.jxl" << QByteArray("JXL");
 }
 
 void tst_Loading::otherFormats()
@@ -256,11 +264,51 @@ void tst_Loading::otherFormats()
                   QByteArray::fromHex("4749463839612c01e803800000ffffff00000021f90401000000002c"
                                       "00000000010001000002024401003b"));
     } else {
-        QVERIFY(TestSupport::stripWithDarkRows(300, 1000, {}).save(path, format.constData()));
+        if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
+            QSKIP("no writer for this format is installed");
+        QImageWriter writer(path, format);
+        QVERIFY2(writer.write(TestSupport::stripWithDarkRows(300, 1000, {})),
+                 qPrintable(writer.errorString()));
     }
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.document->image().size(), QSize(300, 1000));
+}
+
+// A phone photo stored sideways, marked "rotate 90°" in its EXIF data, opens upright: a
+// 3000 x 750 receipt gives three upright pages, not one landscape page.
+void tst_Loading::exifOrientation()
+{
+    QImage stored(3000, 750, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    // A dark block at the stored picture's left end: the top of the receipt once upright.
+    QPainter(&stored).fillRect(QRect(0, 0, 200, 750), Qt::black);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "JPEG", 90));
+    // An APP1 segment after the start marker: Exif, a big-endian TIFF header, one IFD entry
+    // Orientation (0x0112) = 6, "rotate 90° clockwise to view".
+    const QByteArray exif = QByteArray("Exif\0\0", 6)
+            + QByteArray::fromHex("4d4d002a00000008"
+                                  "0001"
+                                  "011200030000000100060000"
+                                  "00000000");
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff));
+    jpeg.insert(2, segment + exif);
+    const QString path = dir.filePath("receipt.jpg");
+    writeFile(path, jpeg);
+
+    Document::LoadError error = Document::LoadError::None;
+    const QImage upright = Document::readImage(path, &error);
+    QCOMPARE(error, Document::LoadError::None);
+    QCOMPARE(upright.size(), QSize(750, 3000));
+    QVERIFY(qGray(upright.pixel(375, 50)) < 60);
+    QVERIFY(qGray(upright.pixel(375, 2900)) > 200);
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, path));
+    QCOMPARE(window.document->bands().size(), 3);
 }
 
 void tst_Loading::layoutSurvivesLoad()
