@@ -305,9 +305,12 @@ QStringList Document::naturalOrder(QStringList paths)
     return paths;
 }
 
-bool Document::setImage(QImage image)
+bool Document::setImage(QImage image, const QString &title)
 {
-    return adopt(std::move(image), QStringList());
+    if (!adopt(std::move(image), QStringList()))
+        return false;
+    m_title = title;
+    return true;
 }
 
 bool Document::refused(const QSize &size)
@@ -334,6 +337,7 @@ void Document::clear(const QImage &picture, const QStringList &files)
     m_handMovedCuts = 0;
     m_fileName = files.value(0);
     m_fileNames = files;
+    m_title.clear();
     m_error = LoadError::None;
     m_errorString.clear();
     m_bands.clear();
@@ -436,7 +440,9 @@ void Document::repaginate()
     const QStringList files = m_fileNames;
     const Layout layout = m_layout;
     const bool numbers = m_showPageNumbers;
+    const QString title = m_title;
     adopt(picture, files);
+    m_title = title;
     m_layout = layout;
     m_showPageNumbers = numbers;
 }

@@ -104,8 +104,11 @@ public:
     // Sorts file names as people count: shot-2 before shot-10.
     static QStringList naturalOrder(QStringList paths);
 
-    // Paginates a picture already in memory; false when it is 10 pixels or less across.
-    bool setImage(QImage image);
+    // Paginates a picture already in memory, named title (it has no file); false when it is 10
+    // pixels or less across.
+    bool setImage(QImage image, const QString &title = QString());
+    // What the picture is called when it has no file (a pasted picture); empty otherwise.
+    QString title() const { return m_title; }
     bool isEmpty() const { return m_image.isNull(); }
     QString fileName() const { return m_fileName; }
     LoadError error() const { return m_error; }
@@ -257,6 +260,7 @@ private:
     QImage m_image;
     QString m_fileName;
     QStringList m_fileNames;
+    QString m_title;
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;

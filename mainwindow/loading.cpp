@@ -63,17 +63,7 @@ void MainWindow::loadFiles(const QStringList &paths, bool stitch)
         emit loadFinished(false);
         return;
     }
-    if (loader) {
-        // A newer choice wins over the running load.
-        DocumentLoader *previous = loader;
-        loader = nullptr;
-        previous->disconnect(this);
-        previous->cancel();
-        previous->deleteLater();
-        if (shown != document)
-            presentDocument(document);
-        emit loadFinished(false);
-    }
+    cancelLoad();
     document->setPlacement(placement());
     loader = new DocumentLoader(paths, stitch, document, this);
     connect(loader, &DocumentLoader::started, this, &MainWindow::onLoadStarted);
@@ -84,6 +74,22 @@ void MainWindow::loadFiles(const QStringList &paths, bool stitch)
     connect(loader, &DocumentLoader::finished, this, &MainWindow::onLoadFinished);
     setBusy(tr("正在读取"));
     loader->start();
+}
+
+// A newer choice wins over the running load: it ends, and the shown document is the loaded one.
+void MainWindow::cancelLoad()
+{
+    if (!loader)
+        return;
+    DocumentLoader *previous = loader;
+    loader = nullptr;
+    previous->disconnect(this);
+    previous->cancel();
+    previous->deleteLater();
+    if (shown != document)
+        presentDocument(document);
+    setBusy(QString());
+    emit loadFinished(false);
 }
 
 // The first rows are in: the scenes show the new document, and grow with it.
@@ -109,9 +115,19 @@ void MainWindow::onLoadFinished(bool loaded)
         emit loadFinished(false);
         return;
     }
+    Document *taken = finished->takeDocument();
+    taken->setParent(this);
+    takeDocument(taken);
+    addRecent(document->fileNames());
+    emit loadFinished(true);
+}
+
+// doc, loaded, replaces the document: it is shown (or already is), and its history is the one
+// the undo actions follow.
+void MainWindow::takeDocument(Document *doc)
+{
     Document *previous = document;
-    document = finished->takeDocument();
-    document->setParent(this);
+    document = doc;
     undoGroup->addStack(document->undoStack());
     if (shown != document)
         presentDocument(document);
@@ -124,8 +140,6 @@ void MainWindow::onLoadFinished(bool loaded)
     showFileNames();
     setWindowModified(false);
     updateDocumentStatus();
-    addRecent(document->fileNames());
-    emit loadFinished(true);
 }
 
 void MainWindow::connectDocument(Document *doc)
@@ -161,8 +175,11 @@ void MainWindow::connectDocument(Document *doc)
 void MainWindow::showFileNames()
 {
     const QStringList files = document->fileNames();
-    if (files.isEmpty())
+    if (files.isEmpty()) {
+        if (!document->title().isEmpty())
+            setWindowTitle(QStringLiteral("%1[*] - %2").arg(document->title(), tr("Pagimo")));
         return;
+    }
     const QString first = QFileInfo(files.first()).fileName();
     if (files.size() == 1) {
         setWindowTitle(QStringLiteral("%1[*] - %2").arg(first, tr("Pagimo")));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -30,6 +31,7 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMenuBar>
+#include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
@@ -185,6 +187,12 @@ void MainWindow::createActions()
     redoAct = undoGroup->createRedoAction(this, tr("重做"));
     redoAct->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(tr("Ctrl+Shift+Z"))});
 
+    pasteAct = new QAction(tr("粘贴"), this);
+    // Ctrl+V, and Shift+Insert where the platform has it.
+    pasteAct->setShortcuts(QKeySequence::Paste);
+    pasteAct->setStatusTip(tr("打开剪贴板上的图片或复制的文件"));
+    connect(pasteAct, &QAction::triggered, this, &MainWindow::onPasteClicked);
+
     cancelAct = new QAction(tr("取消"), this);
     cancelAct->setShortcut(QKeySequence(Qt::Key_Escape));
     cancelAct->setStatusTip(tr("停止正在进行的读取、保存或打印"));
@@ -219,6 +227,8 @@ void MainWindow::createMenus()
     editMenu = menuBar()->addMenu(tr("编辑"));
     editMenu->addAction(undoAct);
     editMenu->addAction(redoAct);
+    editMenu->addSeparator();
+    editMenu->addAction(pasteAct);
     editMenu->addSeparator();
     editMenu->addAction(twoColsAct);
     editMenu->addAction(pageBreaksAct);
@@ -417,8 +427,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
+    openMimeData(event->mimeData());
+}
+
+bool MainWindow::openMimeData(const QMimeData *data)
+{
+    if (!data)
+        return false;
     QStringList paths;
-    const QList<QUrl> urls = event->mimeData()->urls();
+    const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls) {
         const QString text = url.toString();
         qCDebug(lcUi) << text;
@@ -434,8 +451,50 @@ void MainWindow::dropEvent(QDropEvent *event)
 #endif
     }
     qCDebug(lcUi) << paths;
-    if (!paths.isEmpty())
+    if (!paths.isEmpty()) {
         loadFiles(paths);
+        return true;
+    }
+    // A picture itself: from a screenshot tool, or dragged out of a web page.
+    if (data->hasImage()) {
+        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        if (!picture.isNull()) {
+            loadPicture(picture, tr("粘贴的图片"));
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::onPasteClicked()
+{
+    if (!openMimeData(QGuiApplication::clipboard()->mimeData()))
+        showNotice(tr("剪贴板上没有可以打开的图片或文件"));
+}
+
+void MainWindow::loadPicture(const QImage &picture, const QString &title)
+{
+    if (job) {
+        showNotice(tr("正在保存或打印，请等它结束或取消后再打开"));
+        return;
+    }
+    cancelLoad();
+    if (!Document::withinBudget(picture.size())) {
+        showNotice(Document::tooLargeMessage(picture.size()));
+        return;
+    }
+    auto *pasted = new Document(this);
+    document->setPlacement(placement());
+    pasted->carryOver(*document);
+    if (!pasted->setImage(picture.convertToFormat(picture.hasAlphaChannel()
+                                                          ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32),
+                          title)) {
+        showNotice(pasted->errorString());
+        delete pasted;
+        return;
+    }
+    takeDocument(pasted);
 }
 
 void MainWindow::printPages(QPainter *painter, QPrinter *printer)
@@ -516,9 +575,12 @@ void MainWindow::onSaveClicked()
         return;
     // Proposed: the picture's name as a PDF, in the folder last used (or the picture's own).
     const QString picture = document->fileName();
-    const QString base = picture.isEmpty() || picture == QLatin1String("-")
-            ? QStringLiteral("pagimo")
-            : QFileInfo(picture).completeBaseName();
+    QString base = QStringLiteral("pagimo");
+    if (!picture.isEmpty() && picture != QLatin1String("-"))
+        base = QFileInfo(picture).completeBaseName();
+    else if (!document->title().isEmpty()) // a pasted picture: named by when it was saved
+        base = document->title() + QLatin1Char(' ')
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const QString proposal = QDir(lastFolder()).filePath(base + QStringLiteral(".pdf"));
     const QString chosen =
             QFileDialog::getSaveFileName(this, tr("导出到PDF"), proposal, QStringLiteral("*.pdf"));

@@ -12,6 +12,7 @@
 
 class DocumentLoader;
 class QAction;
+class QMimeData;
 class QPushButton;
 class QUndoGroup;
 class QGraphicsScene;
@@ -55,6 +56,11 @@ public:
     bool isBusy() const { return loader || job; }
     // Stops the running load, save or print.
     void cancelJob();
+    // Opens what a drop or the clipboard carries: local files as the open dialog does, or a
+    // picture itself. False when it carries neither.
+    bool openMimeData(const QMimeData *data);
+    // Makes picture the document, named title (a pasted or dropped picture has no file).
+    void loadPicture(const QImage &picture, const QString &title);
     void refitViews();
     // Window size, position and state from the last run, kept on the available screen.
     void restoreWindowState();
@@ -117,6 +123,7 @@ public:
     QAction *redoAct;
     QAction *checkUpdatesAct;
     QAction *cancelAct;
+    QAction *pasteAct;
     QMenu *recentMenu;
 
     QToolBar *mainToolBar;
@@ -153,6 +160,7 @@ private slots:
     void onTwoColsClicked();
     void onPageBreaksToggled(bool on);
     void onCheckUpdatesClicked();
+    void onPasteClicked();
 
 private:
     Document::Placement placement() const;
@@ -162,6 +170,8 @@ private:
     void connectDocument(Document *doc);
     void onLoadStarted();
     void onLoadFinished(bool loaded);
+    void cancelLoad();
+    void takeDocument(Document *doc);
     // A job that writes the pages off the GUI thread: its pages counted in the status bar.
     void startJob(
             const QString &text,

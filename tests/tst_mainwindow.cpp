@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -68,6 +69,8 @@ private slots:
     void quitAsksAfterHandMoves();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
+    void paste_data();
+    void paste();
 
 private:
     QTemporaryDir dir;
@@ -95,8 +98,9 @@ void tst_MainWindow::structure_data()
 
     QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
                         << QStringList{"打开文件", "最近打开", "保存文件", "打印", "|", "退出"}
-                        << QStringList{"撤销",     "重做",     "|", "双排", "按空白行分页", "|",
-                                       "减少边距", "增加边距", "|", "放大", "缩小"}
+                        << QStringList{"撤销", "重做",         "|",   "粘贴",     "|",
+                                       "双排", "按空白行分页", "|",   "减少边距", "增加边距",
+                                       "|",    "放大",         "缩小"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
@@ -105,6 +109,8 @@ void tst_MainWindow::structure_data()
                         << QStringList{"Open", "Recent files", "Save", "Print", "|", "Exit"}
                         << QStringList{"Undo",
                                        "Redo",
+                                       "|",
+                                       "Paste",
                                        "|",
                                        "Switch layout",
                                        "Break pages at blank rows",
@@ -164,8 +170,8 @@ void tst_MainWindow::actionsBeforeLoad()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QAction *> enabled{window.openAct, window.exitAct, window.helpAct,
-                                   window.pageBreaksAct, window.checkUpdatesAct};
+    const QList<QAction *> enabled{window.openAct,       window.exitAct,         window.helpAct,
+                                   window.pageBreaksAct, window.checkUpdatesAct, window.pasteAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;
@@ -502,6 +508,53 @@ void tst_MainWindow::ctrlWheelZooms()
     QApplication::sendEvent(viewport, &wheel);
     QCOMPARE(window.mainView->widthRatio(), before + 0.05);
     QVERIFY(window.zoominAct->shortcuts().contains(QKeySequence(QKeySequence::ZoomIn)));
+}
+
+void tst_MainWindow::paste_data()
+{
+    QTest::addColumn<QString>("content"); // picture, files or text
+    QTest::addColumn<int>("width");       // of the document after Paste; 0: unchanged
+    QTest::newRow("a picture, as a screenshot tool leaves it") << "picture" << 400;
+    QTest::newRow("copied files") << "files" << 500;
+    QTest::newRow("nothing usable") << "text" << 0;
+}
+
+// Edit → Paste takes what the clipboard holds: a picture becomes the document and can be saved,
+// copied files open as a drop does, anything else gets a notice and changes nothing.
+void tst_MainWindow::paste()
+{
+    QFETCH(QString, content);
+    QFETCH(int, width);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, first));
+    window.popUp->QWidget::hide();
+    const QImage picture = TestSupport::stripWithDarkRows(400, 1500, {{100, 130}});
+    auto *data = new QMimeData;
+    if (content == "picture")
+        data->setImageData(picture);
+    else if (content == "files")
+        data->setUrls({QUrl::fromLocalFile(second)});
+    else
+        data->setText(QStringLiteral("just some words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    QVERIFY(window.pasteAct->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+V"))));
+    window.pasteAct->trigger();
+    QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(window.document->image().width(), width ? width : 300);
+    QCOMPARE(window.popUp->isVisible(), width == 0);
+    if (content != "picture")
+        return;
+    QCOMPARE(window.document->image(), picture);
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("粘贴的图片")));
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    const QString file = dir.filePath("pasted.pdf");
+    window.saveAs(file);
+    QVERIFY(saved.wait());
+    QVERIFY(saved.first().first().toBool());
+    QCOMPARE(TestSupport::readPdf(file).count, window.document->sheets().size());
 }
 
 QTEST_MAIN(tst_MainWindow)

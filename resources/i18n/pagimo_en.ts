@@ -47,6 +47,18 @@
         <source>文件太大（%1 MB），超出了可以处理的大小</source>
         <translation>the file is too large (%1 MB) to be handled</translation>
     </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>%1图片需要安装软件包 %2</source>
+        <translation>%1 pictures need the package %2</translation>
+    </message>
+    <message>
+        <source>页码</source>
+        <translation>Sheet numbers</translation>
+    </message>
 </context>
 <context>
     <name>FvUpdateConfirmDialog</name>
@@ -255,7 +267,7 @@ https://community.pagimo.example</translation>
     </message>
     <message>
         <source>正在写入PDF：第 %1 / %2 页</source>
-        <translation>Writing the PDF: page %1 of %2</translation>
+        <translation type="vanished">Writing the PDF: page %1 of %2</translation>
     </message>
     <message>
         <source>按空白行分页</source>
@@ -413,6 +425,70 @@ https://community.pagimo.example</translation>
         <source>无法连接打印机</source>
         <translation>Could not start printing</translation>
     </message>
+    <message>
+        <source>正在保存或打印，请等它结束或取消后再打开</source>
+        <translation>Saving or printing: open again once it ends, or cancel it</translation>
+    </message>
+    <message>
+        <source>正在读取：%1%</source>
+        <translation>Reading: %1%</translation>
+    </message>
+    <message>
+        <source>正在读取</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>已取消读取</source>
+        <translation>Reading cancelled</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>停止正在进行的读取、保存或打印 (Esc)</source>
+        <translation>Stop the running read, save or print (Esc)</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>打开剪贴板上的图片或复制的文件</source>
+        <translation>Open the picture or the copied files on the clipboard</translation>
+    </message>
+    <message>
+        <source>停止正在进行的读取、保存或打印</source>
+        <translation>Stop the running read, save or print</translation>
+    </message>
+    <message>
+        <source>粘贴的图片</source>
+        <translation>Pasted picture</translation>
+    </message>
+    <message>
+        <source>剪贴板上没有可以打开的图片或文件</source>
+        <translation>The clipboard holds no picture or file to open</translation>
+    </message>
+    <message>
+        <source>正在打印</source>
+        <translation>Printing</translation>
+    </message>
+    <message>
+        <source>已取消打印</source>
+        <translation>Printing cancelled</translation>
+    </message>
+    <message>
+        <source>正在写入PDF</source>
+        <translation>Writing the PDF</translation>
+    </message>
+    <message>
+        <source>已取消保存，文件未改动</source>
+        <translation>Saving cancelled; the file is unchanged</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 / %3 页</source>
+        <translation>%1: page %2 of %3</translation>
+    </message>
 </context>
 <context>
     <name>Printing</name>
@@ -423,6 +499,10 @@ https://community.pagimo.example</translation>
     <message>
         <source>这个文件不是PDF，不会被覆盖：%1</source>
         <translation>This file is not a PDF and is not overwritten: %1</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
     </message>
 </context>
 <context>
