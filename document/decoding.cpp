@@ -7,6 +7,9 @@
 #include "document/stitcher.h"
 
 #include <poppler-qt5.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <QBuffer>
 #include <QFile>
@@ -50,6 +53,8 @@ qint64 physicalMemory()
 
 // Read before anything else: enough for the header of every format we know.
 constexpr qint64 headBytes = 64 * 1024;
+// PDF pages render at least this sharp: small text stays legible on paper.
+constexpr double minimumPdfDpi = 144.0;
 // What the stitcher keeps of each row of a series.
 constexpr qint64 rowSummaryBytes = 400;
 
@@ -242,7 +247,51 @@ private:
     QFile file;
 };
 
-QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString)
+// The picture's formats as the document keeps them: RGB32, or premultiplied ARGB32 when it has
+// transparency.
+QImage normalized(QImage image)
+{
+    if (image.format() == QImage::Format_RGB32
+        || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
+// The resolution of the largest picture on the page, taken as filling the page: a scan keeps
+// its pixels. 0 when the page has none.
+double pictureResolution(const QByteArray &bytes, const QSizeF &points)
+{
+    if (points.isEmpty())
+        return 0;
+    // qpdf reports a broken file by throwing: such a page simply has no pictures to honour.
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("picture", bytes.constData(), size_t(bytes.size()));
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (pages.empty())
+            return 0;
+        double best = 0;
+        pages.front().forEachImage(
+                true,
+                [&best, &points](QPDFObjectHandle &image, QPDFObjectHandle &, const std::string &) {
+                    QPDFObjectHandle dictionary = image.getDict();
+                    QPDFObjectHandle width = dictionary.getKey("/Width");
+                    QPDFObjectHandle height = dictionary.getKey("/Height");
+                    if (!width.isInteger() || !height.isInteger())
+                        return;
+                    best = qMax(best, 72.0 * double(width.getIntValue()) / points.width());
+                    best = qMax(best, 72.0 * double(height.getIntValue()) / points.height());
+                });
+        return best;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString,
+                 Document::PdfSource *source)
 {
     std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
     if (document && document->isLocked()) {
@@ -259,13 +308,14 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
     // At 72 dpi a point is a pixel. A page too large for the budget at that resolution is
     // rendered at the highest one that fits.
     const QSizeF points = page->pageSizeF();
-    double dpi = 72.0;
+    // Sharp enough for print, and no coarser than the page's largest picture.
+    double dpi = qMax(minimumPdfDpi, pictureResolution(bytes, points));
     auto pixels = [&points](double at) { return (points * at / 72.0).toSize(); };
     const qint64 fileBytes = bytes.size();
     if (!Document::withinBudget(pixels(dpi), Document::Decoder::Pdf, fileBytes)) {
         const double full =
                 double(Document::peakBytes(pixels(dpi), Document::Decoder::Pdf, fileBytes));
-        dpi *= std::sqrt(double(Document::decodingBudget() - fileBytes) / full);
+        dpi *= qMin(1.0, std::sqrt(double(Document::decodingBudget() - fileBytes) / full));
         while (dpi > 0.01 && !Document::withinBudget(pixels(dpi), Document::Decoder::Pdf, fileBytes))
             dpi *= 0.98;
         const QSize size = pixels(dpi);
@@ -278,21 +328,17 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
                                  << " pt rendered at " << dpi << " dpi (" << size.width() << " x "
                                  << size.height() << " px) to stay within the decoding budget";
     }
-    const QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull())
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    const QImage image = normalized(page->renderToImage(dpi, dpi));
+    if (image.isNull()) {
         report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
-    return image;
-}
-
-// The picture's formats as the document keeps them: RGB32, or premultiplied ARGB32 when it has
-// transparency.
-QImage normalized(QImage image)
-{
-    if (image.format() == QImage::Format_RGB32
-        || image.format() == QImage::Format_ARGB32_Premultiplied)
         return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    }
+    qCDebug(lcLoad) << "PDF page rendered at" << dpi << "dpi:" << image.size();
+    if (source)
+        *source = Document::PdfSource{bytes, dpi};
+    return image;
 }
 
 } // namespace
@@ -339,22 +385,23 @@ QString Document::loadFailureMessage()
 }
 
 QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
-                           const RowsDecoded &rowsDecoded, const std::atomic_bool *cancel)
+                           const RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
+                           PdfSource *pdf)
 {
     report(error, errorString, LoadError::None, QString());
     Source source;
     if (!source.open(path, error, errorString) || !source.readRest(error, errorString, cancel))
         return QImage();
-    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel);
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
                              QString *errorString, const RowsDecoded &rowsDecoded,
-                             const std::atomic_bool *cancel)
+                             const std::atomic_bool *cancel, PdfSource *pdf)
 {
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))
-        return decodePdf(bytes, error, errorString);
+        return decodePdf(bytes, error, errorString, pdf);
     QSize size;
     if (PngDecoder::handles(bytes, &size)) {
         if (!withinBudget(size, Decoder::Png, bytes.size())) {
@@ -399,13 +446,17 @@ bool Document::load(const QString &path)
 {
     LoadError error = LoadError::None;
     QString errorString;
-    QImage image = readImage(path, &error, &errorString, m_rowsDecoded);
+    PdfSource pdf;
+    QImage image = readImage(path, &error, &errorString, m_rowsDecoded, nullptr, &pdf);
     if (image.isNull()) {
         m_error = error;
         m_errorString = errorString;
         return false;
     }
-    return adopt(std::move(image), QStringList{path});
+    if (!adopt(std::move(image), QStringList{path}))
+        return false;
+    m_pdf = pdf;
+    return true;
 }
 
 bool Document::loadSeries(const QStringList &unordered, bool stitch)

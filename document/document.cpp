@@ -338,6 +338,7 @@ void Document::clear(const QImage &picture, const QStringList &files)
     m_fileName = files.value(0);
     m_fileNames = files;
     m_title.clear();
+    m_pdf = PdfSource();
     m_error = LoadError::None;
     m_errorString.clear();
     m_bands.clear();
@@ -387,10 +388,11 @@ void Document::addRows(const QImage &picture, int rows)
     }
 }
 
-bool Document::finishPicture(const QImage &picture)
+bool Document::finishPicture(const QImage &picture, const PdfSource &pdf)
 {
     if (!m_paginator)
         return false;
+    m_pdf = pdf;
     addRows(picture, picture.height());
     m_paginator.reset();
     recordPlacement();
@@ -441,8 +443,10 @@ void Document::repaginate()
     const Layout layout = m_layout;
     const bool numbers = m_showPageNumbers;
     const QString title = m_title;
+    const PdfSource pdf = m_pdf;
     adopt(picture, files);
     m_title = title;
+    m_pdf = pdf;
     m_layout = layout;
     m_showPageNumbers = numbers;
 }

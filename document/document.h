@@ -125,17 +125,28 @@ public:
     // the decoding budget); a null image when it cannot, with the reason in error and
     // errorString when given. The first bytes are checked (a known signature, a size within the
     // budget) before the rest is read.
-    // Once cancel is set (from any thread), reading stops soon with LoadError::Cancelled.
+    // The PDF a picture was rendered from (its first page) and the resolution it was rendered
+    // at: output that can keeps the page vector. Empty for any other picture.
+    struct PdfSource
+    {
+        QByteArray bytes;
+        double dpi = 0;
+    };
+    const PdfSource &pdfSource() const { return m_pdf; }
+
+    // Once cancel is set (from any thread), reading stops soon with LoadError::Cancelled. A PDF
+    // page is rendered for the screen and cut placement at 144 dpi or more (the resolution of
+    // its largest picture), antialiased, within the budget; pdf tells where from.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
                             QString *errorString = nullptr,
                             const RowsDecoded &rowsDecoded = RowsDecoded(),
-                            const std::atomic_bool *cancel = nullptr);
+                            const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
     // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
                               const RowsDecoded &rowsDecoded = RowsDecoded(),
-                              const std::atomic_bool *cancel = nullptr);
+                              const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr);
     // Reads several pictures and joins them into one, as loadSeries() does; paths in the order
     // to join. progress is told after each picture.
     static QImage readSeries(const QStringList &paths, bool stitch, LoadError *error,
@@ -170,7 +181,7 @@ public:
     // (loaded()). Failing or given up, the document is simply dropped.
     void beginPicture(const QImage &picture, const QStringList &files);
     void addRows(const QImage &picture, int rows);
-    bool finishPicture(const QImage &picture);
+    bool finishPicture(const QImage &picture, const PdfSource &pdf);
     // Whether a picture is still arriving.
     bool isLoading() const { return m_paginator != nullptr; }
     // Ends an arriving picture that could not be read: error() and errorString() say why.
@@ -261,6 +272,7 @@ private:
     QString m_fileName;
     QStringList m_fileNames;
     QString m_title;
+    PdfSource m_pdf;
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;

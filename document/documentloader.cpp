@@ -100,7 +100,7 @@ void DocumentLoader::workerDone()
     m_running = false;
     Result result = m_watcher.result();
     if (m_cancel->load() && result.error == Document::LoadError::None)
-        result = Result{QImage(), Document::LoadError::Cancelled, Document::tr("已取消")};
+        result = Result{QImage(), Document::LoadError::Cancelled, Document::tr("已取消"), {}};
     bool loaded = false;
     if (m_document && !result.picture.isNull()) {
         if (!m_begun) {
@@ -109,7 +109,7 @@ void DocumentLoader::workerDone()
             if (m_document->isLoading())
                 emit started();
         }
-        loaded = m_document->finishPicture(result.picture);
+        loaded = m_document->finishPicture(result.picture, result.pdf);
     } else if (m_document) {
         m_document->fail(result.error, result.errorString);
     }

@@ -53,6 +53,7 @@ private:
         QImage picture;
         Document::LoadError error = Document::LoadError::None;
         QString errorString;
+        Document::PdfSource pdf;
     };
 
     QStringList m_paths;

@@ -6,6 +6,11 @@
 #include "output/sheetrenderer.h"
 
 #include <libdeflate.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QDateTime>
 #include <QIODevice>
@@ -299,6 +304,181 @@ private:
     QVector<ImageJob> &jobs;
 };
 
+// The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
+// earlier exports use: the sheets land where they always did.
+struct Geometry
+{
+    QRect paint;
+    QRect full;
+    // Device pixels (y down, from the printable area's corner) to PDF points (y up).
+    QTransform device2page;
+
+    Geometry()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QPageLayout layout = printer.pageLayout();
+        const int resolution = printer.resolution();
+        paint = layout.paintRectPixels(resolution);
+        full = layout.fullRectPoints();
+        const double toPoints = 72.0 / resolution;
+        device2page = QTransform(toPoints, 0, 0, -toPoints, 0, full.height())
+                              .translate(paint.left(), paint.top());
+    }
+
+    // A sheet's own coordinates to device pixels: scaled to fit the printable area.
+    QTransform world(const Document::Sheet &sheet) const
+    {
+        const QRectF bounds = sheet.boundingRect();
+        const double s = qMin(paint.width() / bounds.width(), paint.height() / bounds.height());
+        return QTransform::fromScale(s, s);
+    }
+
+    QByteArray blankSheet(const Document::Sheet &sheet) const
+    {
+        const QRectF bounds = sheet.boundingRect();
+        return matrix(device2page) + "q\n" + matrix(world(sheet)) + "1 1 1 rg\n0 0 "
+                + number(bounds.width()) + ' ' + number(bounds.height()) + " re\nf\nQ\n";
+    }
+};
+
+enum class VectorResult { Written, Failed, NotPossible };
+
+// A PDF input stays vector: its page goes into the output once, as a form XObject, and each
+// band draws it clipped to the band's place at the band's scale. Text stays text (it can be
+// found and copied), fonts are embedded once, and the file stays about the size of the input.
+// The picture rendered from the page only places the cuts. A page turned by /Rotate goes the
+// way of pictures.
+VectorResult writeVector(const Document &document, QIODevice *device,
+                         const Printing::Progress &progress, QString *error,
+                         const std::atomic_bool *cancel)
+{
+    const Document::PdfSource &source = document.pdfSource();
+    // qpdf reports a broken file or a failed write by throwing; nothing escapes this function.
+    try {
+        QPDF input;
+        input.setSuppressWarnings(true);
+        input.processMemoryFile("input", source.bytes.constData(), size_t(source.bytes.size()));
+        std::vector<QPDFPageObjectHelper> inputPages = QPDFPageDocumentHelper(input).getAllPages();
+        if (inputPages.empty())
+            return VectorResult::NotPossible;
+        QPDFPageObjectHelper page = inputPages.front();
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        QPDFObjectHandle unit = page.getObjectHandle().getKey("/UserUnit");
+        if ((rotate.isInteger() && rotate.getIntValue() % 360 != 0) || unit.isNumber())
+            return VectorResult::NotPossible;
+        const QPDFObjectHandle::Rectangle crop = page.getCropBox().getArrayAsRectangle();
+
+        QPDF output;
+        output.emptyPDF();
+        QPDFObjectHandle form = output.copyForeignObject(page.getFormXObjectForPage(false));
+        // The form shows what poppler rendered: the page's crop box.
+        form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(crop));
+
+        const Geometry geometry;
+        const QImage &picture = document.image();
+        // Picture pixels (y down) to the form's points (y up), by the resolution it was
+        // rendered at.
+        const double pixel = 72.0 / source.dpi;
+        QPDFPageDocumentHelper pages(output);
+        QPDFObjectHandle stamp;
+        const QVector<Document::Sheet> &sheets = document.sheets();
+        for (int i = 0; i < sheets.size(); ++i) {
+            if (cancel && cancel->load()) {
+                if (error)
+                    *error = Printing::cancelledMessage();
+                return VectorResult::Failed;
+            }
+            const Document::Sheet &sheet = sheets.at(i);
+            const QTransform world = geometry.world(sheet);
+            QByteArray content = geometry.blankSheet(sheet);
+            for (const SheetRenderer::Placement &placement :
+                 SheetRenderer::placements(document, sheet)) {
+                QRectF visible, to;
+                if (!SheetRenderer::visiblePart(placement.target, placement.source,
+                                                QRectF(picture.rect()), &visible, &to))
+                    continue;
+                const double kx = to.width() / visible.width();
+                const double ky = to.height() / visible.height();
+                // Form point (fx, fy) is picture pixel ((fx - x0) / pixel, (y1 - fy) / pixel),
+                // which the band puts at to.
+                const QTransform formToSheet(kx / pixel, 0, 0, -ky / pixel,
+                                             to.x() - kx * (crop.llx / pixel + visible.x()),
+                                             to.y() + ky * (crop.ury / pixel - visible.y()));
+                content += "q\n" + matrix(world) + number(to.x()) + ' ' + number(to.y()) + ' '
+                        + number(to.width()) + ' ' + number(to.height()) + " re\nW\nn\n"
+                        + matrix(formToSheet) + "/Pg Do\nQ\n";
+            }
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            xobjects.replaceKey("/Pg", form);
+            if (document.showPageNumbers()) {
+                const QImage own = SheetRenderer::numberStamp(sheet.index)
+                                           .convertToFormat(QImage::Format_ARGB32);
+                const CompressedImage number = compressOwn(own);
+                auto image = [&output, &number](const QByteArray &data, const char *space) {
+                    QPDFObjectHandle stream = QPDFObjectHandle::newStream(
+                            &output, std::string(data.constData(), size_t(data.size())));
+                    QPDFObjectHandle dictionary = stream.getDict();
+                    dictionary.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+                    dictionary.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+                    dictionary.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
+                    dictionary.replaceKey("/Width", QPDFObjectHandle::newInteger(number.width));
+                    dictionary.replaceKey("/Height", QPDFObjectHandle::newInteger(number.height));
+                    dictionary.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+                    dictionary.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+                    return stream;
+                };
+                QPDFObjectHandle rgb = image(number.rgb, "/DeviceRGB");
+                rgb.getDict().replaceKey("/SMask", image(number.alpha, "/DeviceGray"));
+                xobjects.replaceKey("/Im1", rgb);
+                const QRectF target = SheetRenderer::stampTarget(sheet.boundingRect());
+                content += "q\n" + matrix(world)
+                        + matrix(QTransform(target.width() / own.width(), 0, 0,
+                                            target.height() / own.height(), target.x(), target.y()))
+                        + QByteArray::number(own.width()) + " 0 0 "
+                        + QByteArray::number(-own.height()) + " 0 "
+                        + QByteArray::number(own.height()) + " cm /Im1 Do\nQ\n";
+            }
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+            QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+            dictionary.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            dictionary.replaceKey("/MediaBox",
+                                  QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
+                                          0, 0, geometry.full.width(), geometry.full.height())));
+            dictionary.replaceKey("/Resources", resources);
+            dictionary.replaceKey(
+                    "/Contents",
+                    QPDFObjectHandle::newStream(
+                            &output, std::string(content.constData(), size_t(content.size()))));
+            pages.addPage(QPDFPageObjectHelper(output.makeIndirectObject(dictionary)), false);
+            if (progress)
+                progress(i + 1, sheets.size());
+        }
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("Pagimo " PAGIMO_VERSION));
+        output.getTrailer().replaceKey("/Info", output.makeIndirectObject(info));
+        QPDFWriter writer(output);
+        writer.setOutputMemory();
+        writer.setCompressStreams(true);
+        writer.write();
+        std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+        const qint64 size = qint64(written->getSize());
+        if (device->write(reinterpret_cast<const char *>(written->getBuffer()), size) != size) {
+            if (error)
+                *error = device->errorString();
+            return VectorResult::Failed;
+        }
+        return VectorResult::Written;
+    } catch (const std::exception &problem) {
+        if (error)
+            *error = QString::fromLocal8Bit(problem.what());
+        return VectorResult::Failed;
+    }
+}
+
 } // namespace
 
 namespace PdfExport {
@@ -368,20 +548,13 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
            QString *error, Prefetch *prefetch, const std::atomic_bool *cancel)
 {
-    // The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
-    // earlier exports use: the sheets land where they always did.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QPageLayout layout = printer.pageLayout();
-    const int resolution = printer.resolution();
-    const QRect paint = layout.paintRectPixels(resolution);
-    const QRect full = layout.fullRectPoints();
-    const double toPoints = 72.0 / resolution;
-    // Device pixels (y down, from the printable area's corner) to PDF points (y up).
-    const QTransform device2page = QTransform(toPoints, 0, 0, -toPoints, 0, full.height())
-                                           .translate(paint.left(), paint.top());
+    if (!document.pdfSource().bytes.isEmpty()) {
+        const VectorResult vector = writeVector(document, device, progress, error, cancel);
+        if (vector != VectorResult::NotPossible)
+            return vector == VectorResult::Written;
+    }
+    const Geometry geometry;
+    const QRect full = geometry.full;
 
     const QImage picture = document.image();
     const QVector<Document::Sheet> &sheets = document.sheets();
@@ -392,10 +565,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     for (const Document::Sheet &sheet : sheets) {
         Page page;
         const QRectF bounds = sheet.boundingRect();
-        const double s = qMin(paint.width() / bounds.width(), paint.height() / bounds.height());
-        const QTransform world = QTransform::fromScale(s, s);
-        page.content = matrix(device2page) + "q\n" + matrix(world) + "1 1 1 rg\n0 0 "
-                + number(bounds.width()) + ' ' + number(bounds.height()) + " re\nf\nQ\n";
+        const QTransform world = geometry.world(sheet);
+        page.content = geometry.blankSheet(sheet);
         for (const SheetRenderer::Placement &placement : SheetRenderer::placements(document, sheet))
             recorder.drawClipped(page, world, placement.target, placement.source);
         if (document.showPageNumbers()) {

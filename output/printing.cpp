@@ -71,6 +71,34 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
         for (const Document::Sheet &sheet : sheets)
             total += allPages || (from <= sheet.index + 1 && sheet.index + 1 <= to);
     }
+    // A PDF input prints from its page, rendered for each band at the printer's resolution.
+    std::unique_ptr<Poppler::Document> pdf;
+    std::unique_ptr<Poppler::Page> page;
+    const Document::PdfSource &source = document.pdfSource();
+    if (!source.bytes.isEmpty()) {
+        pdf.reset(Poppler::Document::loadFromData(source.bytes));
+        if (pdf && !pdf->isLocked() && pdf->numPages() > 0) {
+            pdf->setRenderHint(Poppler::Document::Antialiasing);
+            pdf->setRenderHint(Poppler::Document::TextAntialiasing);
+            page.reset(pdf->page(0));
+        }
+    }
+    SheetRenderer::DrawBand fromPage;
+    if (page) {
+        fromPage = [&page, &source](QPainter *painter, const QRectF &to, const QRectF &visible) {
+            const QRectF device = painter->transform().mapRect(to);
+            const double scale = device.width() / visible.width(); // device pixels a picture pixel
+            const QRect rows = QRectF(visible.x() * scale, visible.y() * scale, device.width(),
+                                      device.height())
+                                       .toAlignedRect();
+            const double dpi = source.dpi * scale;
+            const QImage band =
+                    page->renderToImage(dpi, dpi, rows.x(), rows.y(), rows.width(), rows.height());
+            if (band.isNull())
+                return;
+            painter->drawImage(to, band);
+        };
+    }
     int done = 0;
     for (int i = 0; i < sheets.size(); ++i) {
         if (cancel && cancel->load())
@@ -82,7 +110,7 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
         painter->scale(s, s);
         const int n = sheet.index + 1;
         if ((from <= n && n <= to) || allPages) {
-            SheetRenderer::render(painter, document, sheet);
+            SheetRenderer::render(painter, document, sheet, fromPage);
             if (i + 1 < sheets.size() && (n < to || allPages))
                 printer->newPage();
             if (progress)

@@ -96,13 +96,23 @@ void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
         painter->drawImage(to, picture, visible);
 }
 
-void render(QPainter *painter, const Document &document, const Document::Sheet &sheet)
+void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
+            const DrawBand &drawBand)
 {
     const QRectF bounds = sheet.boundingRect();
     painter->fillRect(bounds, Qt::white);
     qCDebug(lcRender) << "target:" << bounds;
-    for (const Placement &placement : placements(document, sheet))
-        drawClipped(painter, document.image(), placement.target, placement.source);
+    for (const Placement &placement : placements(document, sheet)) {
+        if (!drawBand) {
+            drawClipped(painter, document.image(), placement.target, placement.source);
+            continue;
+        }
+        QRectF visible;
+        QRectF to;
+        if (visiblePart(placement.target, placement.source, QRectF(document.image().rect()),
+                        &visible, &to))
+            drawBand(painter, to, visible);
+    }
     if (document.showPageNumbers())
         painter->drawImage(stampTarget(bounds), numberStamp(sheet.index), QRectF(0, 0, 180, 60));
 }

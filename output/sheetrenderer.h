@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QVector>
 
+#include <functional>
+
 class QImage;
 class QPainter;
 
@@ -38,7 +40,11 @@ bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &pictu
 void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
                  const QRectF &source);
 
+// Draws the part visible of a band's source rows into to; the picture's pixels by default.
+using DrawBand = std::function<void(QPainter *painter, const QRectF &to, const QRectF &visible)>;
+
 // Paints a sheet in its own coordinates: (0, 0) to its bounding rectangle.
-void render(QPainter *painter, const Document &document, const Document::Sheet &sheet);
+void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
+            const DrawBand &drawBand = DrawBand());
 
 } // namespace SheetRenderer

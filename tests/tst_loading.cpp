@@ -230,9 +230,10 @@ void tst_Loading::pdf()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document->image().size(), QSize(595, 842));
+    // The first page of A4, at 144 dpi: sharp enough for print.
+    QCOMPARE(window.document->image().size(), QSize(1190, 1684));
     const QImage image = window.document->image();
-    QCOMPARE(image.pixelColor(300, 400), QColor(0, 0, 255));
+    QCOMPARE(image.pixelColor(600, 800), QColor(0, 0, 255));
     QCOMPARE(window.bandItems().size(), 1);
 }
 

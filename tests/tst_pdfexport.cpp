@@ -4,11 +4,17 @@
 #include "output/printing.h"
 #include "testsupport.h"
 
+#include <poppler-qt5.h>
+
 #include <QBuffer>
+#include <QFileInfo>
+#include <QPdfWriter>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(Document::Placement)
 
@@ -83,6 +89,8 @@ private slots:
     void prefetchDuringDecode();
     void pngDecoder_data();
     void pngDecoder();
+    void vectorPdfKeepsText_data();
+    void vectorPdfKeepsText();
 
 private:
     QTemporaryDir dir;
@@ -233,6 +241,61 @@ void tst_PdfExport::pngDecoder()
     // Broken data is refused, not half read.
     QVERIFY(Document::decodeImage(bytes.left(bytes.size() - 20), false, nullptr, nullptr, rows)
                     .isNull());
+}
+
+void tst_PdfExport::vectorPdfKeepsText_data()
+{
+    QTest::addColumn<bool>("fourUp");
+    QTest::addColumn<bool>("numbers");
+    QTest::newRow("one band a sheet") << false << false;
+    QTest::newRow("four a sheet, numbered") << true << true;
+}
+
+// A tall one-page vector PDF, as a phone browser's full-page capture gives: its export draws the
+// page itself, so every word can still be found, the font is embedded once, and the file stays
+// about the size of the input.
+void tst_PdfExport::vectorPdfKeepsText()
+{
+    QFETCH(bool, fourUp);
+    QFETCH(bool, numbers);
+    const QString input = dir.filePath("tall-text.pdf");
+    const QStringList words{"Abstract", "Syntax", "facilitation", "sharing", "receipt"};
+    {
+        QPdfWriter writer(input);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(420, 3000), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        painter.setFont(font);
+        for (int y = 20, n = 0; y < 2980; y += 15, ++n)
+            painter.drawText(QPointF(10, y),
+                             QStringLiteral("line %1 %2").arg(n).arg(words.join(' ')));
+    }
+    Document document;
+    QVERIFY(document.load(input));
+    QVERIFY(!document.pdfSource().bytes.isEmpty());
+    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    document.editPageNumbers(numbers);
+    const QString exported = dir.filePath("tall-text-out.pdf");
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, exported, {}, &error), qPrintable(error));
+
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->numPages(), document.sheets().size());
+    QString text;
+    for (int i = 0; i < pdf->numPages(); ++i)
+        text += std::unique_ptr<Poppler::Page>(pdf->page(i))->text(QRectF()) + '\n';
+    for (int n = 0; n < 198; n += 17)
+        QVERIFY2(text.contains(QStringLiteral("line %1 ").arg(n)), qPrintable(QString::number(n)));
+    for (const QString &word : words)
+        QVERIFY(text.contains(word));
+    const QList<Poppler::FontInfo> fonts = pdf->fonts();
+    QCOMPARE(fonts.size(), 1);
+    QVERIFY(fonts.first().isEmbedded());
+    QVERIFY(QFileInfo(exported).size() < 2 * QFileInfo(input).size() + 4096);
 }
 
 QTEST_MAIN(tst_PdfExport)
