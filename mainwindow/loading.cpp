@@ -205,7 +205,9 @@ void MainWindow::presentDocument(Document *doc)
     singleSheets.clear();
     fourUpSheets.clear();
     appendItems(0, doc->bands().size());
+    // A new document starts at its top, and its sheets at sheet 1.
     mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
+    leftView->verticalScrollBar()->setValue(leftView->verticalScrollBar()->minimum());
     twoColsAct->setChecked(doc->layout() == Document::FourUpLayout);
     onLayoutChanged(doc->layout());
     if (doc == document) {
