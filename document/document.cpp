@@ -313,6 +313,13 @@ bool Document::setImage(QImage image, const QString &title)
     return true;
 }
 
+QString Document::displayName() const
+{
+    if (!m_fileName.isEmpty() && m_fileName != QLatin1String("-"))
+        return QFileInfo(m_fileName).completeBaseName();
+    return m_title;
+}
+
 bool Document::refused(const QSize &size)
 {
     const int w = size.width();

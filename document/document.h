@@ -109,6 +109,9 @@ public:
     bool setImage(QImage image, const QString &title = QString());
     // What the picture is called when it has no file (a pasted picture); empty otherwise.
     QString title() const { return m_title; }
+    // The picture's name for people: its first file's name without folder and type, or its
+    // title; empty for neither (standard input).
+    QString displayName() const;
     bool isEmpty() const { return m_image.isNull(); }
     QString fileName() const { return m_fileName; }
     LoadError error() const { return m_error; }

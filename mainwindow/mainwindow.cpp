@@ -185,7 +185,15 @@ void MainWindow::createActions()
     undoAct = undoGroup->createUndoAction(this, tr("撤销"));
     undoAct->setShortcut(QKeySequence::Undo);
     redoAct = undoGroup->createRedoAction(this, tr("重做"));
-    redoAct->setShortcuts({QKeySequence(QKeySequence::Redo), QKeySequence(tr("Ctrl+Shift+Z"))});
+    // The platform's own redo keys, and both common ones, each once: a key on two actions, or
+    // twice on one, is ambiguous and does nothing.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key :
+         {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}) {
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    }
+    redoAct->setShortcuts(redoKeys);
 
     pasteAct = new QAction(tr("粘贴"), this);
     // Ctrl+V, and Shift+Insert where the platform has it.
@@ -273,10 +281,13 @@ void MainWindow::onOpenClicked()
     qCDebug(lcUi) << "onOpen";
     // Several pictures may be chosen at once: a screenshot series is joined into one.
     const QStringList paths = QFileDialog::getOpenFileNames(
-            this, tr("open an image file"), lastFolder(), openFilters().join(QStringLiteral(";;")));
+            this, tr("open an image file"), lastFolder(QStringLiteral("lastOpenFolder")),
+            openFilters().join(QStringLiteral(";;")));
     if (paths.isEmpty())
         return;
-    UserSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(paths.first()).absolutePath());
+    // The open dialog starts where the last picture came from; Save keeps its own folder.
+    UserSettings().setValue(QStringLiteral("lastOpenFolder"),
+                            QFileInfo(paths.first()).absolutePath());
     loadFiles(paths);
 }
 
@@ -537,6 +548,9 @@ void MainWindow::startPrint(const std::shared_ptr<QPrinter> &printer)
         return;
     // The sheets are drawn on the printer off the GUI thread; the document waits for the end.
     const Document *doc = document;
+    // The job carries the picture's name, as print queues list it.
+    const QString name = document->displayName();
+    printer->setDocName(name.isEmpty() ? QStringLiteral("Pagimo") : name);
     auto opened = std::make_shared<bool>(true);
     startJob(
             tr("正在打印"),
@@ -581,7 +595,8 @@ void MainWindow::onSaveClicked()
     else if (!document->title().isEmpty()) // a pasted picture: named by when it was saved
         base = document->title() + QLatin1Char(' ')
                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString proposal = QDir(lastFolder()).filePath(base + QStringLiteral(".pdf"));
+    const QString proposal = QDir(lastFolder(QStringLiteral("lastSaveFolder")))
+                                     .filePath(base + QStringLiteral(".pdf"));
     const QString chosen =
             QFileDialog::getSaveFileName(this, tr("导出到PDF"), proposal, QStringLiteral("*.pdf"));
     qCDebug(lcUi) << "filename:" << chosen;
@@ -594,7 +609,7 @@ void MainWindow::saveAs(const QString &fileName)
 {
     if (isBusy() || document->isEmpty())
         return;
-    UserSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(fileName).absolutePath());
+    UserSettings().setValue(QStringLiteral("lastSaveFolder"), QFileInfo(fileName).absolutePath());
     // The file is the document as it was when saving began: edits wait for the end.
     const Document *doc = document;
     auto reason = std::make_shared<QString>();
@@ -608,6 +623,9 @@ void MainWindow::saveAs(const QString &fileName)
                 if (written) {
                     document->undoStack()->setClean();
                     showNotice(tr("分页图片已输出至文件") + fileName);
+                    statusBar()->showMessage(tr("已保存：%1（%2 页）")
+                                                     .arg(QFileInfo(fileName).fileName())
+                                                     .arg(document->sheets().size()));
                 } else if (cancelled) {
                     statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
                 } else {
@@ -701,7 +719,10 @@ QStringList MainWindow::openFilters()
 
 QString MainWindow::pdfFileName(const QString &chosen)
 {
-    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".pdf") : chosen;
+    // "chat 2024.12.15" is a name with dots, not a file of type 15.
+    return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+            ? chosen
+            : chosen + QStringLiteral(".pdf");
 }
 
 bool MainWindow::clampRange(int sheets, int &from, int &to)
@@ -711,9 +732,9 @@ bool MainWindow::clampRange(int sheets, int &from, int &to)
     return from <= to;
 }
 
-QString MainWindow::lastFolder() const
+QString MainWindow::lastFolder(const QString &key) const
 {
-    const QString remembered = UserSettings().value(QStringLiteral("lastFolder")).toString();
+    const QString remembered = UserSettings().value(key).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
     const QString picture = document->fileName();

@@ -66,7 +66,7 @@ public:
     void restoreWindowState();
     // The open-dialog filters: the usual four formats first, then every format read, then all.
     static QStringList openFilters();
-    // The file name to save as: ".pdf" added when the name has no suffix.
+    // The file name to save as: ".pdf" added unless the name already ends in it.
     static QString pdfFileName(const QString &chosen);
     // A print range of sheets kept to the sheets there are; false when none is left.
     static bool clampRange(int sheets, int &from, int &to);
@@ -183,7 +183,8 @@ private:
     void updateDocumentStatus();
     void addRecent(const QStringList &files);
     void fillRecentMenu();
-    QString lastFolder() const;
+    // The folder remembered under key, else the picture's own, else home.
+    QString lastFolder(const QString &key) const;
     void onCutMoved(int band);
     void onLayoutChanged(Document::Layout layout);
     QGraphicsScene *sceneOf(Document::Layout layout) const;

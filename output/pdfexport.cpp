@@ -48,6 +48,15 @@ QByteArray number(double value)
     return text;
 }
 
+// A PDF text string of any script: UTF-16BE with its byte-order mark, in hex.
+QByteArray textString(const QString &text)
+{
+    QByteArray bytes("\xfe\xff", 2);
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return '<' + bytes.toHex() + '>';
+}
+
 QByteArray matrix(const QTransform &t)
 {
     return number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22())
@@ -459,6 +468,11 @@ VectorResult writeVector(const Document &document, QIODevice *device,
         }
         QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
         info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("Pagimo " PAGIMO_VERSION));
+        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("Pagimo " PAGIMO_VERSION));
+        if (!document.displayName().isEmpty())
+            info.replaceKey(
+                    "/Title",
+                    QPDFObjectHandle::newUnicodeString(document.displayName().toStdString()));
         output.getTrailer().replaceKey("/Info", output.makeIndirectObject(info));
         QPDFWriter writer(output);
         writer.setOutputMemory();
@@ -648,8 +662,12 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                 "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size())
                         + " >>");
     file.object(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(tree) + " 0 R >>");
+    const QByteArray title = document.displayName().isEmpty()
+            ? QByteArray()
+            : " /Title " + textString(document.displayName());
     file.object(info,
-                "<< /Producer (Pagimo " PAGIMO_VERSION ") /CreationDate (D:"
+                "<< /Producer (Pagimo " PAGIMO_VERSION ") /Creator (Pagimo " PAGIMO_VERSION ")"
+                        + title + " /CreationDate (D:"
                         + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1()
                         + "Z) >>");
     const bool written = !cancelled && file.finish(catalog, info);

@@ -69,6 +69,7 @@ private slots:
     void quitAsksAfterHandMoves();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
+    void keysAreUnique();
     void paste_data();
     void paste();
 
@@ -294,6 +295,10 @@ void tst_MainWindow::pdfFileName_data()
                                 << "/tmp/OUT.PDF";
     QTest::newRow("dotted folder") << "/tmp/v1.2/out"
                                    << "/tmp/v1.2/out.pdf";
+    QTest::newRow("dotted name") << "/tmp/chat 2024.12.15"
+                                 << "/tmp/chat 2024.12.15.pdf";
+    QTest::newRow("picture's name") << "/tmp/shot.png"
+                                    << "/tmp/shot.png.pdf";
 }
 
 void tst_MainWindow::pdfFileName()
@@ -508,6 +513,26 @@ void tst_MainWindow::ctrlWheelZooms()
     QApplication::sendEvent(viewport, &wheel);
     QCOMPARE(window.mainView->widthRatio(), before + 0.05);
     QVERIFY(window.zoominAct->shortcuts().contains(QKeySequence(QKeySequence::ZoomIn)));
+}
+
+// Under the platform's own key bindings, no key sequence sits on two actions of the window, or
+// twice on one: Qt would call it ambiguous and do nothing.
+void tst_MainWindow::keysAreUnique()
+{
+    MainWindow window;
+    QHash<QKeySequence, QString> owner;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        for (const QKeySequence &key : action->shortcuts()) {
+            QVERIFY2(!owner.contains(key),
+                     qPrintable(key.toString() + ": " + owner.value(key) + " and "
+                                + action->text()));
+            owner.insert(key, action->text());
+        }
+    }
+    for (const char *key : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+V", "Ctrl+O", "Ctrl+S"})
+        QVERIFY2(owner.contains(QKeySequence(QString::fromLatin1(key))), key);
+    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Y"))), window.redoAct->text());
+    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))), window.redoAct->text());
 }
 
 void tst_MainWindow::paste_data()

@@ -4,7 +4,10 @@
 #include "testsupport.h"
 #include "widgets/popup.h"
 
+#include <poppler-qt5.h>
+
 #include <QAction>
+#include <QStatusBar>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGraphicsScene>
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using TestSupport::PdfPages;
 using TestSupport::readPdf;
@@ -288,6 +293,10 @@ void tst_Output::saveThroughDialog()
     const QString file = dir.filePath(QStringLiteral("saved.pdf"));
     QCOMPARE(save(file), QStringLiteral("分页图片已输出至文件") + file);
     QCOMPARE(readPdf(file).count, 7);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已保存：saved.pdf（7 页）"));
+    // The PDF is named after the picture, in any script.
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(file));
+    QCOMPARE(pdf->info(QStringLiteral("Title")), QStringLiteral("seven"));
     QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }
 

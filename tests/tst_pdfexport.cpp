@@ -285,6 +285,8 @@ void tst_PdfExport::vectorPdfKeepsText()
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
     QVERIFY(pdf);
     QCOMPARE(pdf->numPages(), document.sheets().size());
+    QCOMPARE(pdf->info(QStringLiteral("Title")), QStringLiteral("tall-text"));
+    QCOMPARE(pdf->info(QStringLiteral("Creator")), QStringLiteral("Pagimo " PAGIMO_VERSION_TEXT));
     QString text;
     for (int i = 0; i < pdf->numPages(); ++i)
         text += std::unique_ptr<Poppler::Page>(pdf->page(i))->text(QRectF()) + '\n';
