@@ -288,7 +288,33 @@ void MainWindow::onOpenClicked()
     // The open dialog starts where the last picture came from; Save keeps its own folder.
     UserSettings().setValue(QStringLiteral("lastOpenFolder"),
                             QFileInfo(paths.first()).absolutePath());
-    loadFiles(paths);
+    replaceDocument([this, paths] { loadFiles(paths); });
+}
+
+void MainWindow::replaceDocument(const std::function<void()> &open)
+{
+    pendingOpen = nullptr;
+    if (document->handMovedCuts() == 0 || document->undoStack()->isClean() || isBusy()) {
+        open();
+        return;
+    }
+    // Cuts moved by hand would be lost without a word: ask, as quitting does.
+    QMessageBox box(QMessageBox::Question, tr("打开"),
+                    tr("分割线已手动调整，尚未保存为PDF。打开新的图片前要保存吗？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        // Opened once the save succeeds; a cancelled or failed save opens nothing.
+        pendingOpen = open;
+        onSaveClicked();
+        break;
+    case QMessageBox::Discard:
+        open();
+        break;
+    default:
+        break;
+    }
 }
 
 void MainWindow::onResizeClicked()
@@ -438,7 +464,16 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    openMimeData(event->mimeData());
+    // The drop's data lives only as long as the event: what it carries is taken now.
+    auto *copy = new QMimeData;
+    const QMimeData *data = event->mimeData();
+    for (const QString &format : data->formats())
+        copy->setData(format, data->data(format));
+    if (data->hasImage())
+        copy->setImageData(data->imageData());
+    copy->setUrls(data->urls());
+    replaceDocument([this, copy] { openMimeData(copy); });
+    delete copy;
 }
 
 bool MainWindow::openMimeData(const QMimeData *data)
@@ -479,8 +514,10 @@ bool MainWindow::openMimeData(const QMimeData *data)
 
 void MainWindow::onPasteClicked()
 {
-    if (!openMimeData(QGuiApplication::clipboard()->mimeData()))
-        showNotice(tr("剪贴板上没有可以打开的图片或文件"));
+    replaceDocument([this] {
+        if (!openMimeData(QGuiApplication::clipboard()->mimeData()))
+            showNotice(tr("剪贴板上没有可以打开的图片或文件"));
+    });
 }
 
 void MainWindow::loadPicture(const QImage &picture, const QString &title)
@@ -600,8 +637,10 @@ void MainWindow::onSaveClicked()
     const QString chosen =
             QFileDialog::getSaveFileName(this, tr("导出到PDF"), proposal, QStringLiteral("*.pdf"));
     qCDebug(lcUi) << "filename:" << chosen;
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        pendingOpen = nullptr;
         return;
+    }
     saveAs(pdfFileName(chosen));
 }
 
@@ -626,9 +665,16 @@ void MainWindow::saveAs(const QString &fileName)
                     statusBar()->showMessage(tr("已保存：%1（%2 页）")
                                                      .arg(QFileInfo(fileName).fileName())
                                                      .arg(document->sheets().size()));
+                    if (pendingOpen) {
+                        const std::function<void()> open = pendingOpen;
+                        pendingOpen = nullptr;
+                        open();
+                    }
                 } else if (cancelled) {
+                    pendingOpen = nullptr;
                     statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
                 } else {
+                    pendingOpen = nullptr;
                     showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + *reason);
                 }
                 emit saveFinished(written);
@@ -771,7 +817,8 @@ void MainWindow::fillRecentMenu()
             text = tr("%1 等%2张").arg(text).arg(files.size());
         QAction *action = recentMenu->addAction(text);
         action->setToolTip(files.join(QLatin1Char('\n')));
-        connect(action, &QAction::triggered, this, [this, files] { loadFiles(files); });
+        connect(action, &QAction::triggered, this,
+                [this, files] { replaceDocument([this, files] { loadFiles(files); }); });
     }
     recentMenu->setEnabled(!recent.isEmpty());
 }

@@ -171,6 +171,8 @@ private:
     void onLoadStarted();
     void onLoadFinished(bool loaded);
     void cancelLoad();
+    // Runs open, which replaces the document, once edits by hand are saved or given up.
+    void replaceDocument(const std::function<void()> &open);
     void takeDocument(Document *doc);
     // A job that writes the pages off the GUI thread: its pages counted in the status bar.
     void startJob(
@@ -199,6 +201,8 @@ private:
     QFutureWatcher<bool> *job = nullptr;
     std::shared_ptr<std::atomic_bool> jobCancel;
     QPushButton *cancelButton = nullptr;
+    // What to open once the save asked for before it succeeds.
+    std::function<void()> pendingOpen;
     QList<PageItem *> bands;
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;
