@@ -37,9 +37,11 @@ bool readAutoPage(const QString &settingsPath)
 
 bool installCatalogue(QTranslator &translator, const QString &language, const QString &directory)
 {
-    if (language != QLatin1String("en"))
-        return false;
-    translator.load(QStringLiteral("pagimo_en.qm"), directory);
+    // The English catalogue maps the Chinese source texts; the Chinese one, the few whose source
+    // is English (the update checker's messages, the open dialog).
+    translator.load(language == QLatin1String("en") ? QStringLiteral("pagimo_en.qm")
+                                                    : QStringLiteral("pagimo_zh.qm"),
+                    directory);
     QCoreApplication::installTranslator(&translator);
     return true;
 }

@@ -16,9 +16,9 @@ QString readLanguage(const QString &settingsPath);
 // Whether automatic cut placement stays on: only "false" and "0" (any case) turn it off.
 bool readAutoPage(const QString &settingsPath);
 
-// Loads the English catalogue into translator and installs it when language is "en".
-// Returns whether a catalogue was installed. The translator is installed even if the
-// catalogue could not be loaded; the interface then stays in its source texts.
+// Loads the catalogue of language into translator and installs it: the English one for "en",
+// else the Chinese one for the texts whose source is English. The translator is installed even
+// if the catalogue could not be loaded; the interface then stays in its source texts.
 bool installCatalogue(QTranslator &translator, const QString &language,
                       const QString &directory = QStringLiteral(":/i18n"));
 

@@ -757,7 +757,7 @@ QStringList MainWindow::openFilters()
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     patterns << QStringLiteral("*.pdf");
     patterns.removeDuplicates();
-    return {QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"),
+    return {tr("image files(*.jpg *.png *.jpeg *.pdf)"),
             tr("所有支持的格式") + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
                     + QLatin1Char(')'),
             tr("所有文件") + QStringLiteral(" (*)")};

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QTranslator>
 
 class tst_Settings : public QObject
@@ -134,9 +136,33 @@ void tst_Settings::neverWritesTheFile()
 void tst_Settings::catalogue()
 {
     {
+        // Chinese: the texts whose source is English speak Chinese too.
         QTranslator translator;
-        QVERIFY(!installCatalogue(translator, QStringLiteral("zh")));
+        QVERIFY(installCatalogue(translator, QStringLiteral("zh")));
         QCOMPARE(QCoreApplication::translate("MainWindow", "就绪"), QStringLiteral("就绪"));
+        QCOMPARE(QCoreApplication::translate("MainWindow", "open an image file"),
+                 QStringLiteral("打开图片文件"));
+        // Every message of the update checker, as the English catalogue lists them.
+        QFile source(QStringLiteral(PAGIMO_SOURCE_DIR "/resources/i18n/pagimo_en.ts"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QXmlStreamReader ts(&source);
+        QString context;
+        int checked = 0;
+        while (!ts.atEnd()) {
+            ts.readNext();
+            if (ts.isStartElement() && ts.name() == QLatin1String("name"))
+                context = ts.readElementText();
+            if (ts.isStartElement() && ts.name() == QLatin1String("source")
+                && context == QLatin1String("FvUpdater")) {
+                const QString text = ts.readElementText();
+                QVERIFY2(translator.translate("FvUpdater", text.toUtf8()) != QString()
+                                 && translator.translate("FvUpdater", text.toUtf8()) != text,
+                         qPrintable(text));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 10);
+        QCoreApplication::removeTranslator(&translator);
     }
     {
         // Asked for English without a catalogue: the texts stay Chinese, nothing fails.

@@ -207,7 +207,7 @@ https://community.pagimo.example</translation>
     </message>
     <message>
         <source>Ctrl+Shift+Z</source>
-        <translation>Ctrl+Shift+Z</translation>
+        <translation type="vanished">Ctrl+Shift+Z</translation>
     </message>
     <message>
         <source>撤销</source>
@@ -488,6 +488,22 @@ https://community.pagimo.example</translation>
     <message>
         <source>%1：第 %2 / %3 页</source>
         <translation>%1: page %2 of %3</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>分割线已手动调整，尚未保存为PDF。打开新的图片前要保存吗？</source>
+        <translation>Cut lines were moved by hand and not saved as a PDF yet. Save them before opening another picture?</translation>
+    </message>
+    <message>
+        <source>已保存：%1（%2 页）</source>
+        <translation>Saved: %1 (%2 pages)</translation>
+    </message>
+    <message>
+        <source>image files(*.jpg *.png *.jpeg *.pdf)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
