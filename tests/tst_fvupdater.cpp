@@ -95,6 +95,7 @@ private slots:
     void requestHeaders();
     void skipAndRemind_data();
     void skipAndRemind();
+    void manualCheckShowsSkipped();
     void confirmOpensBrowser();
     void browserFailureShownWhenSilent();
     void nonWebDownloadRefused();
@@ -560,6 +561,34 @@ void tst_FvUpdater::skipAndRemind()
     FvUpdater::instance()->CheckForUpdatesSilent();
     QVERIFY(finished.wait(5000));
     QCOMPARE(bool(topLevel("FvUpdateWindow")), button == "remindMeLaterButton");
+}
+
+// After "skip this version", a check asked for by hand still shows the skipped version, with a
+// way to stop skipping it; Esc closes the window.
+void tst_FvUpdater::manualCheckShowsSkipped()
+{
+    FvUpdateWindow *window = offer("2.2");
+    QVERIFY(window);
+    window->findChild<QPushButton *>("skipThisVersionButton")->click();
+    QTRY_VERIFY(!topLevel("FvUpdateWindow"));
+    QSignalSpy finished(FvUpdater::instance(), &FvUpdater::checkFinished);
+    TestSupport::MessageBoxWatcher boxes;
+    FvUpdater::instance()->CheckForUpdatesNotSilent();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(boxes.messages.isEmpty());
+    auto *shown = qobject_cast<FvUpdateWindow *>(topLevel("FvUpdateWindow"));
+    QVERIFY(shown);
+    QPushButton *skip = shown->findChild<QPushButton *>("skipThisVersionButton");
+    QCOMPARE(skip->text(), QStringLiteral("不再跳过"));
+    skip->click();
+    QVERIFY(!QSettings(QSettings::NativeFormat, QSettings::UserScope, "pagimo", "pagimo")
+                     .contains("FVLatestSkippedVersion"));
+    QPointer<QWidget> guard(shown);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    shown->activateWindow();
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
 }
 
 void tst_FvUpdater::confirmOpensBrowser()

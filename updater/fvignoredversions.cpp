@@ -35,3 +35,18 @@ void FVIgnoredVersions::Ignore(QString version)
                        QCoreApplication::organizationName(), QCoreApplication::applicationName());
     settings.setValue(QLatin1String(skippedKey), version);
 }
+
+bool FVIgnoredVersions::IsSkipped(QString version)
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QCoreApplication::organizationName(),
+                             QCoreApplication::applicationName());
+    return !version.isEmpty() && settings.value(QLatin1String(skippedKey)).toString() == version;
+}
+
+void FVIgnoredVersions::Unskip()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                       QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    settings.remove(QLatin1String(skippedKey));
+}

@@ -10,6 +10,10 @@ class FVIgnoredVersions : public QObject
 public:
     static bool IsIgnored(QString version);
     static void Ignore(QString version);
+    // Whether the user chose to skip this version (not merely that it is not newer).
+    static bool IsSkipped(QString version);
+    // Stops skipping the version skipped before.
+    static void Unskip();
 
 private:
     FVIgnoredVersions() = delete;

@@ -5,6 +5,7 @@
 #include "updater/fvplatform.h"
 #include "updater/fvupdateconfirmdialog.h"
 #include "updater/fvupdatewindow.h"
+#include "updater/fvversioncompare.h"
 
 #include "buildconfig.h"
 
@@ -390,7 +391,12 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
         reportError(tr("Feed error: invalid \"enclosure\" with the download link"), false);
         return false;
     }
-    if (FVIgnoredVersions::IsIgnored(enclosureVersion)) {
+    // A check asked for by hand shows a newer version even when it was skipped, so that it can
+    // still be installed or no longer skipped.
+    const bool skipped = FVIgnoredVersions::IsSkipped(enclosureVersion)
+            && FvVersionCompare::Compare(QByteArray(currentVersion), enclosureVersion.toUtf8())
+                    == FvVersionCompare::FirstOlder;
+    if (FVIgnoredVersions::IsIgnored(enclosureVersion) && !(skipped && !silentAsMuchAsItCouldGet)) {
         qCDebug(lcUpdater).noquote()
                 << QStringLiteral("Version '%1' is ignored, too old or something like that.")
                            .arg(enclosureVersion);
@@ -409,6 +415,8 @@ bool FvUpdater::evaluateItem(QString title, QString link, QString releaseNotesLi
     proposal->setEnclosureLength(enclosureLength);
     proposal->setEnclosureType(enclosureType);
     openUpdateWindow();
+    if (updateWindow && skipped)
+        updateWindow->showSkipped();
     return true;
 }
 
@@ -497,6 +505,7 @@ void FvUpdater::openUpdateWindow()
     connect(window, &FvUpdateWindow::installRequested, this, &FvUpdater::InstallUpdate);
     connect(window, &FvUpdateWindow::skipRequested, this, &FvUpdater::SkipUpdate);
     connect(window, &FvUpdateWindow::remindLaterRequested, this, &FvUpdater::RemindMeLater);
+    connect(window, &FvUpdateWindow::unskipRequested, this, [] { FVIgnoredVersions::Unskip(); });
     // Only the window held now is forgotten; a replaced one may still report its closing.
     connect(window, &FvUpdateWindow::closed, this, [this, window] {
         if (updateWindow == window)

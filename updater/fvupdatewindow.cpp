@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QDesktopServices>
 #include <QImageReader>
 #include <QTextBrowser>
@@ -99,7 +100,19 @@ FvUpdateWindow::FvUpdateWindow(QWidget *parent)
             ui->newVersionIsAvailableLabel->text().arg(applicationName));
 
     connect(ui->installUpdateButton, &QPushButton::clicked, this, &FvUpdateWindow::installRequested);
-    connect(ui->skipThisVersionButton, &QPushButton::clicked, this, &FvUpdateWindow::skipRequested);
+    connect(ui->skipThisVersionButton, &QPushButton::clicked, this, [this] {
+        if (!skipped) {
+            emit skipRequested();
+            return;
+        }
+        emit unskipRequested();
+        skipped = false;
+        ui->skipThisVersionButton->setEnabled(false);
+        ui->skipThisVersionButton->setText(tr("已不再跳过"));
+    });
+    // Esc closes the window, as it closes dialogs.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(ui->remindMeLaterButton, &QPushButton::clicked, this,
             &FvUpdateWindow::remindLaterRequested);
 }
@@ -107,6 +120,14 @@ FvUpdateWindow::FvUpdateWindow(QWidget *parent)
 FvUpdateWindow::~FvUpdateWindow()
 {
     delete ui;
+}
+
+void FvUpdateWindow::showSkipped()
+{
+    skipped = true;
+    ui->wouldYouLikeToDownloadLabel->setText(ui->wouldYouLikeToDownloadLabel->text()
+                                             + tr("<p>这个版本您之前选择了跳过。</p>"));
+    ui->skipThisVersionButton->setText(tr("不再跳过"));
 }
 
 void FvUpdateWindow::setReleaseNotesCredentials(const QString &appId, const QString &appKey)

@@ -23,6 +23,8 @@ public:
     // Fills the texts and asks for the release notes of proposal; false when there is none.
     bool fillFromProposal(const FvAvailableUpdate *proposal);
     void requestReleaseNotes(const QUrl &url);
+    // The offered version was skipped before: it says so, and its skip button stops skipping.
+    void showSkipped();
 
     // Release notes larger than this are not shown.
     static constexpr qint64 maxReleaseNotesBytes = 256 * 1024;
@@ -34,6 +36,7 @@ signals:
     void installRequested();
     void skipRequested();
     void remindLaterRequested();
+    void unskipRequested();
     // The window is going away.
     void closed();
 
@@ -53,6 +56,7 @@ private:
     QUrl releaseNotesUrl;
     QByteArray releaseNotesBody;
     bool releaseNotesTooLarge = false;
+    bool skipped = false;
     QUrl releaseNotesOrigin;
     int redirects = 0;
 

@@ -109,6 +109,18 @@
         <source>马上下载更新</source>
         <translation>Download now</translation>
     </message>
+    <message>
+        <source>已不再跳过</source>
+        <translation>No longer skipped</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;这个版本您之前选择了跳过。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;You chose to skip this version before.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>不再跳过</source>
+        <translation>Stop skipping</translation>
+    </message>
 </context>
 <context>
     <name>FvUpdater</name>
