@@ -94,6 +94,8 @@ MainWindow::MainWindow()
     documentStatus->setMinimumHeight(
             documentStatus->fontMetrics().boundingRect(tr("%1页 · %2 · 边距%3%")).height());
     statusBar()->addPermanentWidget(documentStatus);
+    zoomStatus = new QLabel;
+    statusBar()->addPermanentWidget(zoomStatus);
 
     resize(1024, 768);
 
@@ -112,6 +114,10 @@ MainWindow::MainWindow()
     connectDocument(document);
     connect(undoGroup, &QUndoGroup::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
+    connect(mainView, &MainView::zoomChanged, this, [this](double zoom) {
+        zoomStatus->setText(document->isEmpty() ? QString()
+                                                : tr("缩放 %1%").arg(qRound(zoom * 100)));
+    });
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainView->viewport()->installEventFilter(this);
 }
@@ -143,15 +149,31 @@ void MainWindow::createActions()
 
     zoominAct = new QAction(QIcon(QStringLiteral(":/icons/zoomin.png")), tr("放大"), this);
     zoominAct->setStatusTip(tr("放大画布显示更多细节"));
-    zoominAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
     zoominAct->setEnabled(false);
     connect(zoominAct, &QAction::triggered, this, &MainWindow::onZoominClicked);
 
     zoomoutAct = new QAction(QIcon(QStringLiteral(":/icons/zoomout.png")), tr("缩小"), this);
     zoomoutAct->setStatusTip(tr("缩小画布显示更多图片"));
-    zoomoutAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
     zoomoutAct->setEnabled(false);
     connect(zoomoutAct, &QAction::triggered, this, &MainWindow::onZoomoutClicked);
+
+    // A close look, from the keyboard (and Ctrl with the wheel): up to 4 screen pixels a picture
+    // pixel. The toolbar's buttons keep to shares of the view's width.
+    magnifyAct = new QAction(tr("放大查看"), this);
+    magnifyAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
+    magnifyAct->setEnabled(false);
+    connect(magnifyAct, &QAction::triggered, this, [this] { mainView->zoomBy(1.25); });
+    reduceAct = new QAction(tr("缩小查看"), this);
+    reduceAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
+    reduceAct->setEnabled(false);
+    connect(reduceAct, &QAction::triggered, this, [this] { mainView->zoomBy(1 / 1.25); });
+    fitWidthAct = new QAction(tr("适合宽度"), this);
+    fitWidthAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+    fitWidthAct->setEnabled(false);
+    connect(fitWidthAct, &QAction::triggered, this, [this] {
+        mainView->setWidthRatio(0.75);
+        mainView->fitToWidth(mainView->viewport()->width());
+    });
 
     openAct = new QAction(QIcon(QStringLiteral(":/icons/open.png")), tr("打开文件"), this);
     openAct->setShortcut(QKeySequence(tr("Ctrl+O")));
@@ -246,6 +268,9 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(zoominAct);
     editMenu->addAction(zoomoutAct);
+    editMenu->addAction(magnifyAct);
+    editMenu->addAction(reduceAct);
+    editMenu->addAction(fitWidthAct);
 
     helpMenu = menuBar()->addMenu(tr("帮助"));
     helpMenu->addAction(helpAct);
@@ -415,12 +440,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == mainView->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
-            if (!document->isEmpty()) {
-                if (wheel->angleDelta().y() > 0)
-                    onZoominClicked();
-                else if (wheel->angleDelta().y() < 0)
-                    onZoomoutClicked();
-            }
+            if (!document->isEmpty() && wheel->angleDelta().y() != 0)
+                mainView->zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
             return true;
         }
     }
@@ -742,7 +763,8 @@ void MainWindow::setBusy(const QString &text)
 void MainWindow::updateActions()
 {
     const bool ready = !document->isEmpty() && !isBusy() && shown == document;
-    for (QAction *action : {saveAct, printAct, twoColsAct, zoominAct, zoomoutAct})
+    for (QAction *action :
+         {saveAct, printAct, twoColsAct, zoominAct, zoomoutAct, magnifyAct, reduceAct, fitWidthAct})
         action->setEnabled(ready);
     extandAct->setEnabled(ready && document->margins() > 0);
     shrinkAct->setEnabled(ready && document->margins() < Document::maxMargins);

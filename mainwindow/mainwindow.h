@@ -116,6 +116,9 @@ public:
     QAction *shrinkAct;
     QAction *zoominAct;
     QAction *zoomoutAct;
+    QAction *magnifyAct;
+    QAction *reduceAct;
+    QAction *fitWidthAct;
     QAction *exitAct;
     QAction *twoColsAct;
     QAction *pageBreaksAct;
@@ -207,4 +210,5 @@ private:
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;
     QLabel *documentStatus = nullptr;
+    QLabel *zoomStatus = nullptr;
 };

@@ -99,9 +99,10 @@ void tst_MainWindow::structure_data()
 
     QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
                         << QStringList{"打开文件", "最近打开", "保存文件", "打印", "|", "退出"}
-                        << QStringList{"撤销", "重做",         "|",   "粘贴",     "|",
-                                       "双排", "按空白行分页", "|",   "减少边距", "增加边距",
-                                       "|",    "放大",         "缩小"}
+                        << QStringList{"撤销",    "重做",         "|",    "粘贴",     "|",
+                                       "双排",    "按空白行分页", "|",    "减少边距", "增加边距",
+                                       "|",       "放大",         "缩小", "放大查看", "缩小查看",
+                                       "适合宽度"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
@@ -120,7 +121,10 @@ void tst_MainWindow::structure_data()
                                        "Increase margins",
                                        "|",
                                        "Zoom in",
-                                       "Zoom out"}
+                                       "Zoom out",
+                                       "Magnify",
+                                       "Reduce",
+                                       "Fit the width"}
                         << QStringList{"Open",
                                        "Save",
                                        "Print",
@@ -505,14 +509,21 @@ void tst_MainWindow::ctrlWheelZooms()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, second));
-    const double before = window.mainView->widthRatio();
+    const double fitted = window.mainView->zoom();
     QWidget *viewport = window.mainView->viewport();
     const QPoint centre = viewport->rect().center();
     QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
-    QCOMPARE(window.mainView->widthRatio(), before + 0.05);
-    QVERIFY(window.zoominAct->shortcuts().contains(QKeySequence(QKeySequence::ZoomIn)));
+    QCOMPARE(window.mainView->zoom(), fitted * 1.25);
+    // Ctrl+= goes on to a close look, 4 screen pixels a picture pixel at most; Ctrl+0 fits the
+    // width again.
+    QVERIFY(window.magnifyAct->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+="))));
+    for (int i = 0; i < 20; ++i)
+        window.magnifyAct->trigger();
+    QCOMPARE(window.mainView->zoom(), MainView::maxZoom);
+    window.fitWidthAct->trigger();
+    QCOMPARE(window.mainView->zoom(), fitted);
 }
 
 // Under the platform's own key bindings, no key sequence sits on two actions of the window, or

@@ -2,7 +2,9 @@
 
 #include "views/fitwidth.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 namespace {
 const double widthRatio = 0.8;
@@ -30,3 +32,14 @@ void LeftView::resizeEvent(QResizeEvent *event)
 void LeftView::dragEnterEvent(QDragEnterEvent *) { }
 
 void LeftView::dropEvent(QDropEvent *) { }
+
+void LeftView::keyPressEvent(QKeyEvent *event)
+{
+    // Home and End go to the first and the last sheet.
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
+}

@@ -2,7 +2,9 @@
 
 #include "views/fitwidth.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 MainView::MainView(QWidget *parent)
     : QGraphicsView(parent)
@@ -12,7 +14,38 @@ MainView::MainView(QWidget *parent)
 
 void MainView::fitToWidth(double width)
 {
-    fitSceneWidth(this, width, m_widthRatio);
+    if (m_zoom > 0)
+        setTransform(QTransform::fromScale(m_zoom, m_zoom));
+    else
+        fitSceneWidth(this, width, m_widthRatio);
+    emit zoomChanged(zoom());
+}
+
+void MainView::setWidthRatio(const double &value)
+{
+    m_widthRatio = value;
+    m_zoom = 0;
+}
+
+void MainView::zoomBy(double factor)
+{
+    m_zoom = qBound(minZoom, zoom() * factor, maxZoom);
+    // The picture under the mouse, or the middle, stays where it is.
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(underMouse() ? AnchorUnderMouse : AnchorViewCenter);
+    fitToWidth(viewport()->width());
+    setTransformationAnchor(anchor);
+}
+
+void MainView::keyPressEvent(QKeyEvent *event)
+{
+    // Home and End go to the top and the bottom of the picture.
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 void MainView::resizeEvent(QResizeEvent *event)

@@ -517,6 +517,26 @@ https://community.pagimo.example</translation>
         <source>image files(*.jpg *.png *.jpeg *.pdf)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>缩放 %1%</source>
+        <translation>Zoom %1%</translation>
+    </message>
+    <message>
+        <source>放大查看</source>
+        <translation>Magnify</translation>
+    </message>
+    <message>
+        <source>缩小查看</source>
+        <translation>Reduce</translation>
+    </message>
+    <message>
+        <source>适合宽度</source>
+        <translation>Fit the width</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
 </context>
 <context>
     <name>Printing</name>
