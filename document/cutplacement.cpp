@@ -50,6 +50,31 @@ int cellOf(QRgb p)
 
 } // namespace
 
+bool isLightArea(const QImage &picture, const QRect &area)
+{
+    const QRect rows = area & picture.rect();
+    if (rows.isEmpty())
+        return true;
+    const QImage strip = picture.copy(rows).convertToFormat(QImage::Format_ARGB32);
+    qint64 light = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
+        for (int x = 0; x < strip.width(); ++x)
+            light += qRed(line[x]) > 191;
+    }
+    return light * 2 >= qint64(strip.width()) * strip.height();
+}
+
+unsigned int findCutRow(const QImage &image, bool lightPage)
+{
+    const QImage strip =
+            image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32);
+    return lightPage ? bestRow(strip, [](QRgb pixel) { return qRed(pixel) > 191; })
+                     : bestRow(strip, isDark);
+}
+
 unsigned int findCutRow(const QImage &image)
 {
     const QImage strip =

@@ -17,6 +17,10 @@ constexpr int inkTolerance = 12;
 // its pixels with red above 191) that is the row with the most such pixels; on a dark one, the
 // row with the most pixels with red below 64. Ties go to the upper row.
 unsigned int findCutRow(const QImage &strip);
+// The same, on a page already judged light or dark (a narrow strip of text cannot tell).
+unsigned int findCutRow(const QImage &strip, bool lightPage);
+// Whether an area of the picture is a light page: at least half of its pixels with red above 191.
+bool isLightArea(const QImage &picture, const QRect &area);
 
 // The strip the light-row rule scans for the cut at the foot of band: 30 % of the band height
 // centred on the cut, within the picture.

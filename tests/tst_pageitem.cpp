@@ -22,6 +22,8 @@ private slots:
     void pressWithoutCursorStartsNothing();
     void release_data();
     void release();
+    void droppedCutSnaps_data();
+    void droppedCutSnaps();
     void movesOutsideWindowKeepIndicator();
     void indicatorAboveHandleShowsNextHandle();
     void lastHandleChangesNothing();
@@ -32,7 +34,7 @@ private:
     void hover(PageItem *band, double y);
     void press(PageItem *band, double y);
     void moveTo(PageItem *band, double y);
-    void release(PageItem *band, double y);
+    void release(PageItem *band, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QTemporaryDir dir;
     QString path;
@@ -90,9 +92,9 @@ void tst_PageItem::moveTo(PageItem *band, double y)
     QCoreApplication::sendEvent(window->mainView->viewport(), &move);
 }
 
-void tst_PageItem::release(PageItem *band, double y)
+void tst_PageItem::release(PageItem *band, double y, Qt::KeyboardModifiers modifiers)
 {
-    QTest::mouseRelease(window->mainView->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
+    QTest::mouseRelease(window->mainView->viewport(), Qt::LeftButton, modifiers, at(band, y));
 }
 
 void tst_PageItem::hoverArmsOnlyTheHandle()
@@ -116,6 +118,41 @@ void tst_PageItem::pressWithoutCursorStartsNothing()
     QVERIFY(!bands[0]->isDragging());
     release(bands[0], 1100);
     QCOMPARE(bands[0]->sourceRect().height(), 1000.0);
+}
+
+void tst_PageItem::droppedCutSnaps_data()
+{
+    QTest::addColumn<bool>("alt");
+    QTest::newRow("snaps to the gap between lines") << false;
+    QTest::newRow("Alt keeps it where it falls") << true;
+}
+
+// A cut dropped inside a text line moves to the blank row nearby, so that it never slices the
+// line; with Alt it stays exactly where it was dropped.
+void tst_PageItem::droppedCutSnaps()
+{
+    QFETCH(bool, alt);
+    // Lines of 10 rows with gaps of 20: 1100 to 1110 is a line.
+    QList<QPair<int, int>> lines;
+    for (int y = 1000; y < 1300; y += 30)
+        lines << qMakePair(y + 10, y + 20);
+    QVERIFY(TestSupport::load(
+            *window,
+            TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 3000, lines), dir.path(),
+                                     "lines.png")));
+    window->mainView->setTransform(QTransform());
+    bands = window->bandItems();
+    hover(bands[0], 1006);
+    press(bands[0], 1006);
+    moveTo(bands[0], 1050);
+    release(bands[0], 1106, alt ? Qt::AltModifier : Qt::NoModifier); // the cut falls at 1100
+    const double cut = bands[0]->sourceRect().bottom();
+    if (alt) {
+        QCOMPARE(cut, 1100.0);
+    } else {
+        QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));
+        QCOMPARE(window->document->image().pixelColor(350, int(cut)), QColor(Qt::white));
+    }
 }
 
 void tst_PageItem::release_data()

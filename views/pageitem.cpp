@@ -1,5 +1,6 @@
 #include "views/pageitem.h"
 
+#include "document/cutplacement.h"
 #include "document/document.h"
 #include "output/sheetrenderer.h"
 #include "views/previewitem.h"
@@ -142,7 +143,45 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
     const double total = m_pageRect.height() + m_next->pageRect().height();
     const double y = qBound(0.4 * total, event->pos().y(), 0.6 * total);
-    const double delta = y - m_cutRect.y() - pressOffset;
+    double delta = y - m_cutRect.y() - pressOffset;
+    // A cut dropped by hand snaps to the row that best matches the page's background within
+    // about 2 % of a band, as automatic placement measures it, so that it never slices a line.
+    // With Alt held it stays exactly where it was dropped.
+    if (!(event->modifiers() & Qt::AltModifier)) {
+        const QRectF source = sourceRect();
+        const double cut = source.bottom() + delta;
+        const double reach = 0.02 * document->bandHeight();
+        const QRect strip =
+                QRectF(source.x(), cut - reach, source.width(), 2 * reach).toAlignedRect()
+                & document->image().rect();
+        if (strip.height() > 1) {
+            // Rows nearest the drop come first, so that of equally blank rows the nearest wins.
+            const QImage rows = document->image().copy(strip);
+            QImage nearestFirst(rows.size(), rows.format());
+            QVector<int> order;
+            const int middle = qBound(0, int(cut) - strip.y(), rows.height() - 1);
+            for (int step = 0; order.size() < rows.height(); ++step) {
+                for (int row : {middle - step, middle + step}) {
+                    if (row >= 0 && row < rows.height() && !(step == 0 && !order.isEmpty()))
+                        order << row;
+                }
+            }
+            for (int i = 0; i < order.size(); ++i)
+                memcpy(nearestFirst.scanLine(i), rows.constScanLine(order.at(i)),
+                       size_t(rows.bytesPerLine()));
+            // Whether the page is light is judged around the cut, as automatic placement does.
+            const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
+            const bool light = CutPlacement::isLightArea(
+                    document->image(), CutPlacement::lightRowStrip(band, document->image().rect()));
+            const int row =
+                    strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
+            const double snapped = row - source.bottom();
+            // Still within the window a drag may move the cut in.
+            const double lowest = 0.4 * total - m_cutRect.y() - pressOffset;
+            const double highest = 0.6 * total - m_cutRect.y() - pressOffset;
+            delta = qBound(lowest, snapped, highest);
+        }
+    }
     qCDebug(lcCut) << "delta:" << delta;
     document->editCut(m_pageNumber, delta);
     update();
