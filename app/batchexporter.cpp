@@ -20,6 +20,7 @@ struct Options
     Document::Placement placement = Document::Placement::LightRows;
     bool pageNumbers = false;
     bool stitch = true;
+    Document::Paper paper = Document::Paper::A4;
     QStringList inputs;
     QString output;
 };
@@ -45,6 +46,11 @@ struct CommandLine
                            "ends at the blankest row near its foot, so every sheet prints at full "
                            "size. none: the cuts stay at every page height."),
             QStringLiteral("light|breaks|none")};
+    QCommandLineOption paper{QStringLiteral("paper"),
+                             QStringLiteral("The paper the sheets print on (default: a4). A3 and "
+                                            "A5 bands have A4's proportion; Letter bands are "
+                                            "wider."),
+                             QStringLiteral("a4|a3|a5|letter")};
     QCommandLineOption noAutoCut{QStringLiteral("no-auto-cut"),
                                  QStringLiteral("The same as --cuts none.")};
     QCommandLineOption pageNumbers{QStringLiteral("page-numbers"),
@@ -68,8 +74,8 @@ struct CommandLine
                 "Exit status: 0 done, 1 the input cannot be read, 2 bad usage, 3 the PDF cannot\n"
                 "be written, 130 or 143 interrupted."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        for (const QCommandLineOption *option :
-             {&layout, &margins, &cuts, &noAutoCut, &pageNumbers, &noStitch, &help, &version})
+        for (const QCommandLineOption *option : {&layout, &margins, &cuts, &paper, &noAutoCut,
+                                                 &pageNumbers, &noStitch, &help, &version})
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("INPUT..."),
                                      QStringLiteral("The long picture, or the pictures of a "
@@ -113,6 +119,20 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
             options.placement = Document::Placement::None;
         else
             return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
+    }
+    if (line.parser.isSet(line.paper)) {
+        const QString paper = line.parser.value(line.paper).toLower();
+        if (paper == QLatin1String("a4"))
+            options.paper = Document::Paper::A4;
+        else if (paper == QLatin1String("a3"))
+            options.paper = Document::Paper::A3;
+        else if (paper == QLatin1String("a5"))
+            options.paper = Document::Paper::A5;
+        else if (paper == QLatin1String("letter"))
+            options.paper = Document::Paper::Letter;
+        else
+            return QStringLiteral("unknown paper '%1': use a4, a3, a5 or letter")
+                    .arg(line.parser.value(line.paper));
     }
     options.pageNumbers = line.parser.isSet(line.pageNumbers);
     options.stitch = !line.parser.isSet(line.noStitch);
@@ -192,8 +212,9 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
 
     Document document;
     document.setPlacement(options.placement);
+    document.setPaper(options.paper);
     // Bands are compressed while the picture still decodes.
-    PdfExport::Prefetch prefetch(options.placement);
+    PdfExport::Prefetch prefetch(options.placement, options.paper);
     document.setRowsDecoded(
             [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
     const bool loaded = options.inputs.size() == 1

@@ -313,6 +313,33 @@ bool Document::setImage(QImage image, const QString &title)
     return true;
 }
 
+double Document::bandRatioOf(Paper paper)
+{
+    // A3 and A5 have A4's proportion; Letter is wider by its own.
+    return paper == Paper::Letter ? bandRatio * pageRatioOf(Paper::Letter) / pageRatioOf(Paper::A4)
+                                  : bandRatio;
+}
+
+double Document::pageRatioOf(Paper paper)
+{
+    return paper == Paper::Letter ? 8.5 / 11 : fullPageRatio;
+}
+
+QPageSize Document::pageSizeOf(Paper paper)
+{
+    switch (paper) {
+    case Paper::A3:
+        return QPageSize(QPageSize::A3);
+    case Paper::A5:
+        return QPageSize(QPageSize::A5);
+    case Paper::Letter:
+        return QPageSize(QPageSize::Letter);
+    case Paper::A4:
+        break;
+    }
+    return QPageSize(QPageSize::A4);
+}
+
 QString Document::displayName() const
 {
     if (!m_fileName.isEmpty() && m_fileName != QLatin1String("-"))
@@ -351,7 +378,7 @@ void Document::clear(const QImage &picture, const QStringList &files)
     m_bands.clear();
     m_singleSheets.clear();
     m_fourUpSheets.clear();
-    m_pageRatio = fullPageRatio;
+    m_pageRatio = pageRatioOf(m_paper);
     m_maxColumnHeight = 0;
 }
 
@@ -361,7 +388,7 @@ bool Document::adopt(QImage image, const QStringList &files)
     if (refused(image.size()))
         return false;
     clear(image, files);
-    Paginator paginator(m_placement, m_image.size());
+    Paginator paginator(m_placement, m_image.size(), m_paper);
     appendBands(paginator.advance(m_image, m_image.height()));
     m_pageRatio = paginator.pageRatio();
     recordPlacement();
@@ -374,7 +401,7 @@ void Document::beginPicture(const QImage &picture, const QStringList &files)
     clear(picture, files);
     if (refused(picture.size()))
         return;
-    m_paginator = std::make_unique<Paginator>(m_placement, picture.size());
+    m_paginator = std::make_unique<Paginator>(m_placement, picture.size(), m_paper);
 }
 
 void Document::addRows(const QImage &picture, int rows)
@@ -410,6 +437,7 @@ bool Document::finishPicture(const QImage &picture, const PdfSource &pdf)
 void Document::carryOver(const Document &previous)
 {
     m_placement = previous.m_placement;
+    m_paper = previous.m_paper;
     m_layout = previous.m_layout;
     m_showPageNumbers = previous.m_showPageNumbers;
 }
@@ -432,13 +460,13 @@ void Document::recordPlacement()
         nominal[i].source = QRectF(0, double(i) * height, m_image.width(), height);
         nominal[i].autoCutOffset = -m_bands.at(i).autoCutOffset;
     }
-    m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal, fullPageRatio));
+    m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal, pageRatioOf(m_paper)));
     m_undoStack->setClean();
 }
 
 int Document::bandHeight() const
 {
-    return int(m_image.width() / bandRatio);
+    return int(m_image.width() / bandRatioOf(m_paper));
 }
 
 void Document::repaginate()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QObject>
+#include <QPageSize>
 #include <QRectF>
 #include <QStringList>
 #include <QVector>
@@ -42,8 +43,15 @@ public:
         PageBreaks, // bands end at the blankest row near the foot of a full band
     };
 
-    // Width to height of a band of the picture.
+    // The paper the sheets print on.
+    enum class Paper { A4, A3, A5, Letter };
+    // Width to height of a band of the picture on A-series paper; Letter bands are as much
+    // wider as its page is.
     static constexpr double bandRatio = 0.7;
+    static double bandRatioOf(Paper paper);
+    // Width to height of the page: the print scale of an unedited band.
+    static double pageRatioOf(Paper paper);
+    static QPageSize pageSizeOf(Paper paper);
     // The print scale of an unedited band: its width over its height on the sheet.
     static constexpr double fullPageRatio = 0.70707071;
     // The gap between two bands in the main scene, where the cut-line handle sits. Sheet margins
@@ -194,6 +202,10 @@ public:
     // numbers. For a document about to load.
     void carryOver(const Document &previous);
 
+    Paper paper() const { return m_paper; }
+    // Takes effect at the next load, or at repaginate().
+    void setPaper(Paper paper) { m_paper = paper; }
+
     Placement placement() const { return m_placement; }
     // Takes effect at the next load, or at repaginate().
     void setPlacement(Placement placement) { m_placement = placement; }
@@ -280,6 +292,7 @@ private:
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;
     Placement m_placement = Placement::LightRows;
+    Paper m_paper = Paper::A4;
     std::unique_ptr<Paginator> m_paginator; // while a picture arrives
     QVector<Band> m_bands;
     QVector<Sheet> m_singleSheets;

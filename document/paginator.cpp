@@ -2,10 +2,11 @@
 
 #include "document/cutplacement.h"
 
-Paginator::Paginator(Document::Placement placement, const QSize &size)
+Paginator::Paginator(Document::Placement placement, const QSize &size, Document::Paper paper)
     : placement(placement)
     , size(size)
-    , height(int(size.width() / Document::bandRatio))
+    , height(int(size.width() / Document::bandRatioOf(paper)))
+    , ratio(Document::pageRatioOf(paper))
 {
     if (height < 1 || size.height() < 1) {
         done = true;

@@ -12,8 +12,9 @@
 class Paginator
 {
 public:
-    // For a picture of size, placed by placement.
-    Paginator(Document::Placement placement, const QSize &size);
+    // For a picture of size, placed by placement, on paper.
+    Paginator(Document::Placement placement, const QSize &size,
+              Document::Paper paper = Document::Paper::A4);
 
     // Advances over the first rows of picture (at its full size; rows below are not read yet)
     // and returns the bands that became final, in order. Call with every row at the end.
@@ -39,5 +40,5 @@ private:
     QVector<Document::Band> bands;
     int handedOut = 0;
     bool done = false;
-    double ratio = Document::fullPageRatio;
+    double ratio;
 };

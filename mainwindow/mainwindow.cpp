@@ -10,6 +10,7 @@
 #include "widgets/popup.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUndoGroup>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
@@ -43,6 +45,37 @@
 Q_LOGGING_CATEGORY(lcUi, "pagimo.ui", QtInfoMsg)
 
 namespace {
+
+// The first and last page of the "page-ranges" option the print dialog gave CUPS, which it
+// takes off the printer; (0, 0) without one.
+QPair<int, int> takeCupsPageRange(QPrinter *printer)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt keeps the options it hands to CUPS under this engine key, as name, value, ...
+    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    QStringList options = printer->printEngine()->property(cupsOptions).toStringList();
+    for (int i = 0; i + 1 < options.size(); i += 2) {
+        if (options.at(i) != QLatin1String("page-ranges"))
+            continue;
+        int first = 0, last = 0;
+        for (const QString &part : options.at(i + 1).split(QLatin1Char(','))) {
+            const QStringList ends = part.split(QLatin1Char('-'));
+            const int from = ends.first().trimmed().toInt();
+            const int to = ends.size() > 1 ? ends.last().trimmed().toInt() : from;
+            if (from > 0)
+                first = first ? qMin(first, from) : from;
+            last = qMax(last, qMax(from, to));
+        }
+        options.removeAt(i);
+        options.removeAt(i);
+        printer->printEngine()->setProperty(cupsOptions, options);
+        return qMakePair(first, last);
+    }
+#else
+    Q_UNUSED(printer)
+#endif
+    return qMakePair(0, 0);
+}
 
 QGraphicsScene *makeScene()
 {
@@ -251,6 +284,23 @@ void MainWindow::createMenus()
     fillRecentMenu();
     fileMenu->addAction(saveAct);
     fileMenu->addAction(printAct);
+    // The paper the sheets print on, remembered for the next start.
+    paperMenu = fileMenu->addMenu(tr("纸张"));
+    auto *papers = new QActionGroup(this);
+    const Document::Paper chosen =
+            Document::Paper(qBound(0, UserSettings().value(QStringLiteral("paper"), 0).toInt(), 3));
+    document->setPaper(chosen);
+    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A4")),
+                              qMakePair(Document::Paper::A3, QStringLiteral("A3")),
+                              qMakePair(Document::Paper::A5, QStringLiteral("A5")),
+                              qMakePair(Document::Paper::Letter, tr("Letter"))}) {
+        QAction *action = paperMenu->addAction(entry.second);
+        action->setCheckable(true);
+        action->setChecked(entry.first == chosen);
+        papers->addAction(action);
+        const Document::Paper paper = entry.first;
+        connect(action, &QAction::triggered, this, [this, paper] { onPaperChosen(paper); });
+    }
     fileMenu->addSeparator();
     fileMenu->addAction(exitAct);
 
@@ -388,6 +438,17 @@ void MainWindow::onZoomoutClicked()
 void MainWindow::onExitClicked()
 {
     close();
+}
+
+void MainWindow::onPaperChosen(Document::Paper paper)
+{
+    UserSettings().setValue(QStringLiteral("paper"), int(paper));
+    if (paper == document->paper())
+        return;
+    document->setPaper(paper);
+    // The bands take the paper's proportion: the picture is cut anew.
+    if (!document->isEmpty() && !isBusy())
+        document->repaginate();
 }
 
 void MainWindow::onCheckUpdatesClicked()
@@ -577,6 +638,8 @@ void MainWindow::onPrintClicked()
     if (isBusy())
         return;
     auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    // The dialog opens with the paper the sheets were laid out for.
+    printer->setPageSize(Document::pageSizeOf(document->paper()));
     const int sheets = document->sheets().size();
     QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(tr("打印"));
@@ -584,9 +647,13 @@ void MainWindow::onPrintClicked()
     printer->setFromTo(1, sheets);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (printer->printRange() == QPrinter::PageRange) {
-        int from = printer->fromPage();
-        int to = printer->toPage();
+    // The range the dialog passes to CUPS as well: taken from there, and dropped there, since
+    // the pages drawn are the range already (CUPS would pick pages out of them again, and print
+    // a blank page for a range past them).
+    const QPair<int, int> cupsRange = takeCupsPageRange(printer.get());
+    if (cupsRange.first > 0 || printer->printRange() == QPrinter::PageRange) {
+        int from = cupsRange.first > 0 ? cupsRange.first : printer->fromPage();
+        int to = cupsRange.first > 0 ? cupsRange.second : printer->toPage();
         if (!clampRange(sheets, from, to)) {
             showNotice(tr("所选页码范围内没有页面（共%1页）").arg(sheets));
             return;

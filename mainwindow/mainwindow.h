@@ -128,6 +128,7 @@ public:
     QAction *cancelAct;
     QAction *pasteAct;
     QMenu *recentMenu;
+    QMenu *paperMenu;
 
     QToolBar *mainToolBar;
     QMenu *fileMenu;
@@ -164,6 +165,7 @@ private slots:
     void onPageBreaksToggled(bool on);
     void onCheckUpdatesClicked();
     void onPasteClicked();
+    void onPaperChosen(Document::Paper paper);
 
 private:
     Document::Placement placement() const;

@@ -313,8 +313,8 @@ private:
     QVector<ImageJob> &jobs;
 };
 
-// The page area of Qt's A4 PDF printer at high resolution, which the window's printing and
-// earlier exports use: the sheets land where they always did.
+// The page area of Qt's PDF printer at high resolution for the paper, which the window's
+// printing and earlier exports use: the sheets land where they always did.
 struct Geometry
 {
     QRect paint;
@@ -322,10 +322,10 @@ struct Geometry
     // Device pixels (y down, from the printable area's corner) to PDF points (y up).
     QTransform device2page;
 
-    Geometry()
+    explicit Geometry(const QPageSize &paper)
     {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageSize(paper);
         printer.setPageOrientation(QPageLayout::Portrait);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QPageLayout layout = printer.pageLayout();
@@ -386,7 +386,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
         // The form shows what poppler rendered: the page's crop box.
         form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(crop));
 
-        const Geometry geometry;
+        const Geometry geometry(Document::pageSizeOf(document.paper()));
         const QImage &picture = document.image();
         // Picture pixels (y down) to the form's points (y up), by the resolution it was
         // rendered at.
@@ -503,8 +503,9 @@ QRect bandRows(const QRectF &source, const QRect &picture)
     return (source & QRectF(picture)).toRect() & picture;
 }
 
-Prefetch::Prefetch(Document::Placement placement)
+Prefetch::Prefetch(Document::Placement placement, Document::Paper paper)
     : placement(placement)
+    , paper(paper)
 { }
 
 Prefetch::~Prefetch()
@@ -551,7 +552,7 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
         return;
     }
     if (!paginator)
-        paginator = std::make_unique<Paginator>(placement, picture.size());
+        paginator = std::make_unique<Paginator>(placement, picture.size(), paper);
     for (const Document::Band &band : paginator->advance(picture, rows))
         start(picture, band.source);
     // The picture's rows are read only until the last report returns.
@@ -567,7 +568,7 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         if (vector != VectorResult::NotPossible)
             return vector == VectorResult::Written;
     }
-    const Geometry geometry;
+    const Geometry geometry(Document::pageSizeOf(document.paper()));
     const QRect full = geometry.full;
 
     const QImage picture = document.image();

@@ -38,7 +38,7 @@ QRect bandRows(const QRectF &source, const QRect &picture);
 class Prefetch
 {
 public:
-    explicit Prefetch(Document::Placement placement);
+    explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4);
     ~Prefetch();
     Prefetch(const Prefetch &) = delete;
     Prefetch &operator=(const Prefetch &) = delete;
@@ -55,6 +55,7 @@ private:
     void waitForAll();
 
     Document::Placement placement;
+    Document::Paper paper;
     std::unique_ptr<Paginator> paginator;
     std::map<std::array<int, 4>, QFuture<CompressedImage>> images;
     int startedCount = 0;

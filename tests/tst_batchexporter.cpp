@@ -57,6 +57,11 @@ void tst_BatchExporter::arguments_data()
     QTest::newRow("all options")
             << QStringList{"--no-auto-cut", "--page-numbers", "--margins", "30", "IN", "OUT"} << 0
             << "" << 5;
+    // Letter bands are wider: 700 / 0.765 rows, so six pages where A4 has five.
+    QTest::newRow("letter") << QStringList{"--paper", "letter", "IN", "OUT"} << 0 << "" << 6;
+    QTest::newRow("a3") << QStringList{"--paper=a3", "IN", "OUT"} << 0 << "" << 5;
+    QTest::newRow("bad paper") << QStringList{"--paper", "b5", "IN", "OUT"} << 2
+                               << "unknown paper 'b5'" << 0;
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: pagimo-export" << 0;
     QTest::newRow("version") << QStringList{"--version"} << 0 << "2.1" << 0;
     QTest::newRow("no arguments") << QStringList() << 2 << "Try 'pagimo-export --help'" << 0;

@@ -98,7 +98,8 @@ void tst_MainWindow::structure_data()
     QTest::addColumn<QString>("status");
 
     QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
-                        << QStringList{"打开文件", "最近打开", "保存文件", "打印", "|", "退出"}
+                        << QStringList{"打开文件", "最近打开", "保存文件", "打印",
+                                       "纸张",     "|",        "退出"}
                         << QStringList{"撤销",    "重做",         "|",    "粘贴",     "|",
                                        "双排",    "按空白行分页", "|",    "减少边距", "增加边距",
                                        "|",       "放大",         "缩小", "放大查看", "缩小查看",
@@ -108,7 +109,8 @@ void tst_MainWindow::structure_data()
                                        "缩小",     "|",        "指南"}
                         << "就绪";
     QTest::newRow("en") << "en" << QStringList{"File", "Edit", "Help"}
-                        << QStringList{"Open", "Recent files", "Save", "Print", "|", "Exit"}
+                        << QStringList{"Open", "Recent files", "Save", "Print", "Paper",
+                                       "|",    "Exit"}
                         << QStringList{"Undo",
                                        "Redo",
                                        "|",
