@@ -40,6 +40,7 @@
 #include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 Q_LOGGING_CATEGORY(lcUi, "pagimo.ui", QtInfoMsg)
@@ -484,8 +485,17 @@ void MainWindow::restoreWindowState()
     if (!screen || isMaximized() || isFullScreen())
         return;
     const QRect available = screen->availableGeometry();
+    // A window restored wholly on the screen stays exactly where it was: its frame is not known
+    // before it shows, and moving it by its inner geometry would lower it by its title bar at
+    // every start.
+    if (available.contains(geometry()))
+        return;
     QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size();
+    QSize margins = frame.size() - size();
+    // Before it first shows, the window manager's frame is not known yet: room is kept for a
+    // title bar and borders, so that the status bar stays on the screen.
+    if (margins.isEmpty())
+        margins = QSize(16, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16);
     QSize inner = size().boundedTo(available.size() - margins);
     resize(inner);
     frame = frameGeometry();
