@@ -48,7 +48,10 @@ void tst_HelpDialog::form()
              QRect(10, 10, 601, 347));
     auto *text = dialog.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
     QVERIFY(text->isReadOnly());
-    QVERIFY(text->toPlainText().startsWith(QStringLiteral("使用指南：\n1.打开长图片文件")));
+    // What Pagimo does and its version, the steps, the main keys, and where to write.
+    QVERIFY(text->toPlainText().startsWith(QStringLiteral("Pagimo " PAGIMO_VERSION_TEXT "：")));
+    QVERIFY(text->toPlainText().contains(QStringLiteral("使用指南：\n1.打开长图片文件")));
+    QVERIFY(text->toPlainText().contains(QStringLiteral("常用按键：\nCtrl+O 打开")));
     QVERIFY(text->toPlainText().contains(QStringLiteral("\n\n交流反馈：\n")));
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
 
@@ -65,13 +68,15 @@ void tst_HelpDialog::english()
     QVERIFY(translator.load(QStringLiteral(":/i18n/pagimo_en.qm")));
     QCoreApplication::installTranslator(&translator);
     HelpDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Guide"));
     QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->text(),
-             QStringLiteral("Exit"));
+             QStringLiteral("Close"));
     const QString text =
             dialog.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->toPlainText();
-    QVERIFY(text.startsWith(QStringLiteral("Pagimo 2.1")));
-    QVERIFY(!text.contains(QStringLiteral("1.")));
+    // The same content as the Chinese guide: version, steps and keys.
+    QVERIFY(text.startsWith(QStringLiteral("Pagimo " PAGIMO_VERSION_TEXT ": ")));
+    QVERIFY(text.contains(QStringLiteral("Guide:\n1. Open a long picture")));
+    QVERIFY(text.contains(QStringLiteral("Main keys:\nCtrl+O open")));
     // The picture follows the language code, not the catalogue.
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).size(),
              QSize(226, 290));

@@ -16,6 +16,8 @@ public:
     ~HelpDialog() override;
 
     void setLanguage(const QString &code);
+    // The guide's text in the interface's language.
+    static QString guide();
     QString getLanguage() const { return language; }
 
 private slots:

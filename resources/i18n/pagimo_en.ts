@@ -181,34 +181,49 @@
     <name>HelpDialog</name>
     <message>
         <source>使用指南</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>使用指南：
-1.打开长图片文件或拖动长图片文件到软件的主窗口。
-2.软件会自动按照A4纸的比例切分长图片。
-3.通过鼠标对两页之间的切分线进行微调。
-4.调整页边距至满意大小。
-5.打印或输出为PDF文件。
-
-交流反馈：
-网站：https://pagimo.example
-邮箱：support@pagimo.example
-用户交流群：扫描右侧二维码加入</source>
-        <translation>Pagimo 2.1 - long images into printable pages
-
-Web site:
-https://pagimo.example
-
-Service e-mail:
-support@pagimo.example
-
-Chat group:
-https://community.pagimo.example</translation>
+        <translation>Guide</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Exit</translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Pagimo %1：把长图片切分成A4比例的页面，打印或保存为一个PDF文件。
+
+使用指南：
+1.打开长图片文件，拖动到主窗口，或粘贴剪贴板上的图片；多张截图会拼接成一张长图。
+2.软件会自动按照纸张的比例切分长图片，切分线避开文字行。
+3.通过鼠标对两页之间的切分线进行微调（按住Alt精确放置）。
+4.调整页边距至满意大小，或切换为每张四页。
+5.打印或输出为PDF文件。
+
+常用按键：
+Ctrl+O 打开&#x3000;Ctrl+V 粘贴&#x3000;Ctrl+S 保存为PDF&#x3000;Ctrl+P 打印
+Ctrl+Z 撤销&#x3000;Ctrl+Shift+Z / Ctrl+Y 重做
+Ctrl+滚轮、Ctrl+= / Ctrl+- 缩放&#x3000;Ctrl+0 适合宽度&#x3000;Home / End 首页 / 末页
+Esc 取消正在进行的读取、保存或打印&#x3000;Ctrl+Q 退出
+
+交流反馈：
+网站：https://pagimo.example
+邮箱：support@pagimo.example</source>
+        <translation>Pagimo %1: cuts long pictures into pages of the paper&apos;s proportion to print or save as one PDF file.
+
+Guide:
+1. Open a long picture, drop it on the main window, or paste a picture from the clipboard; several screenshots are joined into one long picture.
+2. Pagimo cuts the picture in the paper&apos;s proportion, each cut clear of text lines.
+3. Drag a cut line between two pages to adjust it (hold Alt to place it exactly).
+4. Set the margins you like, or switch to four pages a sheet.
+5. Print, or save as a PDF file.
+
+Main keys:
+Ctrl+O open   Ctrl+V paste   Ctrl+S save as PDF   Ctrl+P print
+Ctrl+Z undo   Ctrl+Shift+Z / Ctrl+Y redo
+Ctrl+wheel, Ctrl+= / Ctrl+- zoom   Ctrl+0 fit the width   Home / End first / last page
+Esc cancel a running read, save or print   Ctrl+Q quit
+
+Feedback:
+Website: https://pagimo.example
+E-mail: support@pagimo.example</translation>
     </message>
 </context>
 <context>
@@ -216,10 +231,6 @@ https://community.pagimo.example</translation>
     <message>
         <source>Ctrl+=</source>
         <translation>Ctrl+=</translation>
-    </message>
-    <message>
-        <source>Ctrl+Shift+Z</source>
-        <translation type="vanished">Ctrl+Shift+Z</translation>
     </message>
     <message>
         <source>撤销</source>
@@ -276,10 +287,6 @@ https://community.pagimo.example</translation>
     <message>
         <source>已拼接 %1 张图片：%2</source>
         <translation>Joined %1 pictures: %2</translation>
-    </message>
-    <message>
-        <source>正在写入PDF：第 %1 / %2 页</source>
-        <translation type="vanished">Writing the PDF: page %1 of %2</translation>
     </message>
     <message>
         <source>按空白行分页</source>
