@@ -175,7 +175,7 @@ void tst_Settings::catalogue()
     QTranslator translator;
     QVERIFY(installCatalogue(translator, QStringLiteral("en")));
     QCOMPARE(QCoreApplication::translate("MainWindow", "就绪"), QStringLiteral("Ready"));
-    QCOMPARE(QCoreApplication::translate("HelpDialog", "关闭"), QStringLiteral("Exit"));
+    QCOMPARE(QCoreApplication::translate("HelpDialog", "关闭"), QStringLiteral("Close"));
     QCOMPARE(QCoreApplication::translate("FvUpdateWindow", "软件更新"),
              QStringLiteral("Software updates"));
     QCOMPARE(QCoreApplication::translate("FvUpdateConfirmDialog", "下载程序"),
