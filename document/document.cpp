@@ -542,17 +542,7 @@ void Document::moveCut(int band, double delta)
     if (band < 0 || band >= m_bands.size())
         return;
     const double ratioBefore = m_pageRatio;
-    QRectF &source = m_bands[band].source;
-    const double height = source.height() + delta;
-    source.setHeight(height);
-    if (source.width() / height < m_pageRatio)
-        m_pageRatio = source.width() / height;
-    if (band + 1 < m_bands.size()) {
-        QRectF &next = m_bands[band + 1].source;
-        next.setY(next.y() + delta);
-        if (next.width() / next.height() < m_pageRatio)
-            m_pageRatio = next.width() / next.height();
-    }
+    Paginator::moveCut(m_bands, band, delta, &m_pageRatio);
     updateColumnHeight();
     emit cutMoved(band);
     if (m_pageRatio != ratioBefore)

@@ -18,18 +18,18 @@ Paginator::Paginator(Document::Placement placement, const QSize &size, Document:
     bands.append(Document::Band{QRectF(0, 0, size.width(), height), 0});
 }
 
-void Paginator::moveCut(int band, double delta)
+void Paginator::moveCut(QVector<Document::Band> &bands, int band, double delta, double *ratio)
 {
     QRectF &source = bands[band].source;
     const double taller = source.height() + delta;
     source.setHeight(taller);
-    if (source.width() / taller < ratio)
-        ratio = source.width() / taller;
+    if (source.width() / taller < *ratio)
+        *ratio = source.width() / taller;
     if (band + 1 < bands.size()) {
         QRectF &next = bands[band + 1].source;
         next.setY(next.y() + delta);
-        if (next.width() / next.height() < ratio)
-            ratio = next.width() / next.height();
+        if (next.width() / next.height() < *ratio)
+            *ratio = next.width() / next.height();
     }
 }
 
@@ -73,7 +73,7 @@ QVector<Document::Band> Paginator::advance(const QImage &picture, int rows)
                 bands.append(Document::Band{QRectF(0, double(band + 1) * height, width, height), 0});
                 const double offset = CutPlacement::lightRowOffset(picture, source);
                 bands[band].autoCutOffset = offset;
-                moveCut(band, offset);
+                moveCut(bands, band, offset, &ratio);
             } else {
                 if (!all && rows < source.bottom())
                     break;

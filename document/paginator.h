@@ -29,10 +29,12 @@ public:
     // taller, never above its value for an unedited band.
     double pageRatio() const { return ratio; }
 
-private:
-    // The cut below band moves by delta: the band below gives up or takes the difference.
-    void moveCut(int band, double delta);
+    // The cut below band moves by delta: the band below gives up or takes the difference, and
+    // ratio falls to either band's width over height when it is lower. The one rule for cut
+    // moves, while paginating and by hand.
+    static void moveCut(QVector<Document::Band> &bands, int band, double delta, double *ratio);
 
+private:
     Document::Placement placement;
     QSize size;
     int height = 0;
