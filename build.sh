@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev 
           qt5-image-formats-plugins kimageformat-plugins fonts-noto-cjk fonts-liberation)
 case "$mode" in
     run) ;;
-    test) packages+=(qpdf clang-format clang libclang-rt-14-dev) ;;
+    test) packages+=(qpdf clang-format clang libclang-rt-14-dev desktop-file-utils appstream
+                     lintian) ;;
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
