@@ -7,6 +7,7 @@
 #include <poppler-qt5.h>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPainter>
@@ -73,6 +74,135 @@ QImage stripes(int width, int height, bool alpha)
     return image;
 }
 
+// A PNG of every flavour, written here sample by sample: colour type, bit depth, a tRNS entry,
+// Adam7 interlacing. expected gets the pixels any viewer shows (tRNS transparent, 16 bits
+// taken to 8 by their high byte, low depths scaled up).
+struct Flavour
+{
+    int colourType; // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+    int depth;
+    bool trns;
+    bool interlaced;
+};
+
+QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
+{
+    const int maxSample = (1 << f.depth) - 1;
+    const int channels = f.colourType == 0 || f.colourType == 3 ? 1
+            : f.colourType == 4                                 ? 2
+            : f.colourType == 2                                 ? 3
+                                                                : 4;
+    // The picture's samples, each 0..maxSample: a pattern that uses every value.
+    auto sample = [&](int x, int y, int c) {
+        return (x * 5 + y * 3 + c * 7 + x * y) % (maxSample + 1);
+    };
+    const int paletteSize = f.colourType == 3 ? qMin(256, maxSample + 1) : 0;
+    auto paletteColour = [](int i) { return qRgb((i * 37) & 255, (i * 91) & 255, (i * 53) & 255); };
+    // The tRNS entry: palette index 1, or the sample value of pixel (1, 0).
+    *expected = QImage(width, height, QImage::Format_ARGB32);
+    auto to8 = [&](int v) { return f.depth == 16 ? v >> 8 : v * 255 / maxSample; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            QRgb p = 0;
+            if (f.colourType == 0) {
+                const int g = to8(sample(x, y, 0));
+                p = qRgba(g, g, g, f.trns && sample(x, y, 0) == sample(1, 0, 0) ? 0 : 255);
+            } else if (f.colourType == 2) {
+                const bool clear = f.trns && sample(x, y, 0) == sample(1, 0, 0)
+                        && sample(x, y, 1) == sample(1, 0, 1) && sample(x, y, 2) == sample(1, 0, 2);
+                p = qRgba(to8(sample(x, y, 0)), to8(sample(x, y, 1)), to8(sample(x, y, 2)),
+                          clear ? 0 : 255);
+            } else if (f.colourType == 3) {
+                const int i = sample(x, y, 0) % paletteSize;
+                const QRgb c = paletteColour(i);
+                p = qRgba(qRed(c), qGreen(c), qBlue(c), f.trns && i == 1 ? 77 : 255);
+            } else if (f.colourType == 4) {
+                const int g = to8(sample(x, y, 0));
+                p = qRgba(g, g, g, to8(sample(x, y, 1)));
+            } else {
+                p = qRgba(to8(sample(x, y, 0)), to8(sample(x, y, 1)), to8(sample(x, y, 2)),
+                          to8(sample(x, y, 3)));
+            }
+            expected->setPixel(x, y, p);
+        }
+    }
+    // Rows of samples packed at the depth, each with filter byte 0, pass by pass.
+    struct Pass
+    {
+        int x0, y0, dx, dy;
+    };
+    const QList<Pass> passes = f.interlaced
+            ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+            : QList<Pass>{{0, 0, 1, 1}};
+    QByteArray raw;
+    for (const Pass &pass : passes) {
+        for (int y = pass.y0; y < height; y += pass.dy) {
+            if (pass.x0 >= width)
+                break;
+            raw += char(0);
+            quint32 bits = 0;
+            int used = 0;
+            for (int x = pass.x0; x < width; x += pass.dx) {
+                for (int c = 0; c < channels; ++c) {
+                    int v = sample(x, y, c);
+                    if (f.colourType == 3)
+                        v %= paletteSize;
+                    if (f.depth == 16) {
+                        raw += char(v >> 8);
+                        raw += char(v & 255);
+                    } else if (f.depth == 8) {
+                        raw += char(v);
+                    } else {
+                        bits = (bits << f.depth) | quint32(v);
+                        used += f.depth;
+                        if (used == 8) {
+                            raw += char(bits);
+                            bits = 0;
+                            used = 0;
+                        }
+                    }
+                }
+            }
+            if (used > 0)
+                raw += char(bits << (8 - used));
+        }
+    }
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly)
+            << quint32(width) << quint32(height) << quint8(f.depth) << quint8(f.colourType)
+            << quint8(0) << quint8(0) << quint8(f.interlaced ? 1 : 0);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + TestSupport::pngChunk("IHDR", header);
+    if (f.colourType == 3) {
+        QByteArray palette;
+        for (int i = 0; i < paletteSize; ++i) {
+            const QRgb c = paletteColour(i);
+            palette += char(qRed(c));
+            palette += char(qGreen(c));
+            palette += char(qBlue(c));
+        }
+        png += TestSupport::pngChunk("PLTE", palette);
+    }
+    if (f.trns) {
+        QByteArray trns;
+        QDataStream out(&trns, QIODevice::WriteOnly);
+        if (f.colourType == 3)
+            trns = QByteArray::fromHex("ff4d"); // index 0 opaque, index 1 at 77
+        else if (f.colourType == 0)
+            out << quint16(sample(1, 0, 0));
+        else
+            out << quint16(sample(1, 0, 0)) << quint16(sample(1, 0, 1)) << quint16(sample(1, 0, 2));
+        png += TestSupport::pngChunk("tRNS", trns);
+    }
+    // A gAMA chunk: pixels are shown as stored, like other viewers.
+    QByteArray gamma;
+    QDataStream(&gamma, QIODevice::WriteOnly) << quint32(45455);
+    png += TestSupport::pngChunk("gAMA", gamma);
+    png += TestSupport::pngChunk("IDAT", qCompress(raw).mid(4));
+    png += TestSupport::pngChunk("IEND", QByteArray());
+    return png;
+}
+
 } // namespace
 
 // The PDF export against Qt's PDF printer, and against devices that fail.
@@ -89,6 +219,8 @@ private slots:
     void prefetchDuringDecode();
     void pngDecoder_data();
     void pngDecoder();
+    void pngFlavours_data();
+    void pngFlavours();
     void vectorPdfKeepsText_data();
     void vectorPdfKeepsText();
 
@@ -298,6 +430,65 @@ void tst_PdfExport::vectorPdfKeepsText()
     QCOMPARE(fonts.size(), 1);
     QVERIFY(fonts.first().isEmbedded());
     QVERIFY(QFileInfo(exported).size() < 2 * QFileInfo(input).size() + 4096);
+}
+
+Q_DECLARE_METATYPE(Flavour)
+
+void tst_PdfExport::pngFlavours_data()
+{
+    QTest::addColumn<Flavour>("flavour");
+    const QList<QPair<int, QList<int>>> kinds{
+            {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    for (const auto &kind : kinds) {
+        for (int depth : kind.second) {
+            for (bool trns : {false, true}) {
+                if (trns && (kind.first == 4 || kind.first == 6))
+                    continue; // these carry their own alpha
+                for (bool interlaced : {false, true}) {
+                    QTest::addRow("type %d, %d bits%s%s", kind.first, depth, trns ? ", tRNS" : "",
+                                  interlaced ? ", Adam7" : "")
+                            << Flavour{kind.first, depth, trns, interlaced};
+                }
+            }
+        }
+    }
+}
+
+// Every PNG flavour decodes to the pixels its samples say, on the document's path and on the
+// exporter's row-by-row path alike.
+void tst_PdfExport::pngFlavours()
+{
+    QFETCH(Flavour, flavour);
+    QImage expected;
+    const QByteArray png = writePng(flavour, 23, 17, &expected);
+    const Document::RowsDecoded rows = [](const QImage &, int) {};
+    for (bool byRows : {false, true}) {
+        Document::LoadError error = Document::LoadError::None;
+        const QImage decoded = Document::decodeImage(png, false, &error, nullptr,
+                                                     byRows ? rows : Document::RowsDecoded());
+        QCOMPARE(error, Document::LoadError::None);
+        QCOMPARE(decoded.size(), expected.size());
+        const QImage straight = decoded.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb want = expected.pixel(x, y);
+                const QRgb got = straight.pixel(x, y);
+                // Premultiplied storage rounds translucent colours; transparent ones have none.
+                const int slack = qAlpha(want) == 255 ? 0 : 255 / qMax(1, qAlpha(want)) + 1;
+                const bool same = qAlpha(got) == qAlpha(want)
+                        && (qAlpha(want) == 0
+                            || (qAbs(qRed(got) - qRed(want)) <= slack
+                                && qAbs(qGreen(got) - qGreen(want)) <= slack
+                                && qAbs(qBlue(got) - qBlue(want)) <= slack));
+                QVERIFY2(same,
+                         qPrintable(QStringLiteral("(%1, %2): %3 for %4")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(got, 8, 16, QLatin1Char('0'))
+                                            .arg(want, 8, 16, QLatin1Char('0'))));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(tst_PdfExport)
