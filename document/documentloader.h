@@ -26,7 +26,6 @@ public:
     // Cancels a running load; the worker ends on its own.
     ~DocumentLoader() override;
 
-    QStringList paths() const { return m_paths; }
     // The document being filled, and afterwards the loaded one (or why it failed).
     Document *document() const { return m_document; }
     // Hands the document over: the loader forgets it.
@@ -35,7 +34,6 @@ public:
     void start();
     // Stops the load: finished(false) follows, with LoadError::Cancelled.
     void cancel();
-    bool isRunning() const { return m_running; }
 
 signals:
     // The first rows of the picture are in: the document shows its first bands.

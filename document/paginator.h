@@ -22,9 +22,6 @@ public:
 
     // The nominal band height: width ÷ 0.7, in whole rows.
     int bandHeight() const { return height; }
-    // Bands handed out so far, and whether the last one was.
-    int finalBands() const { return handedOut; }
-    bool finished() const { return done; }
     // The common print scale the bands so far give: lowered as each cut's move makes a band
     // taller, never above its value for an unedited band.
     double pageRatio() const { return ratio; }

@@ -89,8 +89,8 @@ QGraphicsScene *makeScene()
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
-    , document(new Document(this))
     , undoGroup(new QUndoGroup(this))
+    , document(new Document(this))
 {
     shown = document;
     undoGroup->addStack(document->undoStack());
@@ -556,16 +556,16 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    // The drop's data lives only as long as the event: what it carries is taken now.
-    auto *copy = new QMimeData;
+    // The drop's data lives only as long as the event, and the opening may wait for a save:
+    // what it carries is taken now, and kept as long as the opening is pending.
+    auto copy = std::make_shared<QMimeData>();
     const QMimeData *data = event->mimeData();
     for (const QString &format : data->formats())
         copy->setData(format, data->data(format));
     if (data->hasImage())
         copy->setImageData(data->imageData());
     copy->setUrls(data->urls());
-    replaceDocument([this, copy] { openMimeData(copy); });
-    delete copy;
+    replaceDocument([this, copy] { openMimeData(copy.get()); });
 }
 
 bool MainWindow::openMimeData(const QMimeData *data)

@@ -2,9 +2,7 @@
 
 #include "views/fitwidth.h"
 
-#include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScrollBar>
 
 namespace {
 const double widthRatio = 0.8;
@@ -35,11 +33,7 @@ void LeftView::dropEvent(QDropEvent *) { }
 
 void LeftView::keyPressEvent(QKeyEvent *event)
 {
-    // Home and End go to the first and the last sheet.
-    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
-        QScrollBar *bar = verticalScrollBar();
-        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+    if (scrollToEnd(this, event))
         return;
-    }
     QGraphicsView::keyPressEvent(event);
 }

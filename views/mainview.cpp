@@ -2,9 +2,7 @@
 
 #include "views/fitwidth.h"
 
-#include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScrollBar>
 
 MainView::MainView(QWidget *parent)
     : QGraphicsView(parent)
@@ -39,12 +37,8 @@ void MainView::zoomBy(double factor)
 
 void MainView::keyPressEvent(QKeyEvent *event)
 {
-    // Home and End go to the top and the bottom of the picture.
-    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
-        QScrollBar *bar = verticalScrollBar();
-        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+    if (scrollToEnd(this, event))
         return;
-    }
     QGraphicsView::keyPressEvent(event);
 }
 
