@@ -213,8 +213,10 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     Document document;
     document.setPlacement(options.placement);
     document.setPaper(options.paper);
-    // Bands are compressed while the picture still decodes.
-    PdfExport::Prefetch prefetch(options.placement, options.paper);
+    // Bands are compressed while the picture still decodes, and a PNG's rows are given back
+    // once their bands are: memory holds a few bands, however tall the picture.
+    document.setPassingRows(true);
+    PdfExport::Prefetch prefetch(options.placement, options.paper, true);
     document.setRowsDecoded(
             [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
     const bool loaded = options.inputs.size() == 1

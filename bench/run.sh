@@ -13,8 +13,8 @@ out=bench/out
 mkdir -p "$out"
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
-          libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev fonts-noto-cjk
-          fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
+          libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev libisal-dev libqpdf-dev
+          fonts-noto-cjk fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

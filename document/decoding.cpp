@@ -3,6 +3,7 @@
 
 #include "document/document.h"
 
+#include "document/paginator.h"
 #include "document/pngdecoder.h"
 #include "document/stitcher.h"
 
@@ -138,7 +139,8 @@ QString cannotRead(const QFile &file)
 class Source
 {
 public:
-    bool open(const QString &path, Document::LoadError *error, QString *errorString)
+    bool open(const QString &path, Document::LoadError *error, QString *errorString,
+              PictureMemory::Use use = PictureMemory::Use::Screen)
     {
         const bool standardInput = path == QLatin1String("-");
         if (standardInput) {
@@ -183,8 +185,11 @@ public:
             decoder = Document::Decoder::Pdf; // its page size needs the whole file
             return true;
         }
-        if (PngDecoder::handles(bytes, &size)) {
-            decoder = Document::Decoder::Png;
+        bool interlaced = false;
+        if (PngDecoder::handles(bytes, &size, &interlaced)) {
+            decoder = use == PictureMemory::Use::Passing && !interlaced
+                    ? Document::Decoder::PngPassing
+                    : Document::Decoder::Png;
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
@@ -363,13 +368,21 @@ qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)
 {
     const double width = qMax(0, size.width());
     const double pixels = width * qMax(0, size.height());
+    const double bandRows = qMin(double(qMax(0, size.height())), std::floor(width / bandRatio) + 1);
+    const double threads = qMax(1, QThread::idealThreadCount());
+    if (decoder == Decoder::PngPassing) {
+        // The rows of the bands being written out, of the band decoding and of the cut below it
+        // (at most four bytes a pixel), each writer's compressed band, and the file.
+        return qint64(qMin(4 * (threads + 2) * width * bandRows + 3 * threads * width * bandRows,
+                           9.0e18)
+                      + double(fileBytes));
+    }
     // The picture, and whatever its decoder holds beside it at its peak.
     double bytes = 4 * pixels + double(fileBytes);
     if (decoder != Decoder::Png)
         bytes += 4 * pixels;
     // Exporting: every compression thread holds a band's rows as RGB and their compressed form.
-    const double bandRows = qMin(double(qMax(0, size.height())), std::floor(width / bandRatio) + 1);
-    bytes += double(qMax(1, QThread::idealThreadCount())) * 6 * width * bandRows;
+    bytes += threads * 6 * width * bandRows;
     return bytes >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
                                                                : qint64(bytes);
 }
@@ -386,29 +399,35 @@ QString Document::loadFailureMessage()
 
 QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
                            const RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
-                           PdfSource *pdf)
+                           PdfSource *pdf, PictureMemory::Use use)
 {
     report(error, errorString, LoadError::None, QString());
     Source source;
-    if (!source.open(path, error, errorString) || !source.readRest(error, errorString, cancel))
+    if (!source.open(path, error, errorString, use)
+        || !source.readRest(error, errorString, cancel))
         return QImage();
-    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf);
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf,
+                       use);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
                              QString *errorString, const RowsDecoded &rowsDecoded,
-                             const std::atomic_bool *cancel, PdfSource *pdf)
+                             const std::atomic_bool *cancel, PdfSource *pdf,
+                             PictureMemory::Use use)
 {
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))
         return decodePdf(bytes, error, errorString, pdf);
     QSize size;
-    if (PngDecoder::handles(bytes, &size)) {
-        if (!withinBudget(size, Decoder::Png, bytes.size())) {
+    bool interlaced = false;
+    if (PngDecoder::handles(bytes, &size, &interlaced)) {
+        const bool passing = use == PictureMemory::Use::Passing && !interlaced;
+        if (!withinBudget(size, passing ? Decoder::PngPassing : Decoder::Png, bytes.size())) {
             report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
             return QImage();
         }
-        const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel);
+        const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel,
+                                                passing ? use : PictureMemory::Use::Screen);
         if (cancelled(cancel, error, errorString))
             return QImage();
         if (image.isNull())
@@ -447,16 +466,48 @@ bool Document::load(const QString &path)
     LoadError error = LoadError::None;
     QString errorString;
     PdfSource pdf;
-    QImage image = readImage(path, &error, &errorString, m_rowsDecoded, nullptr, &pdf);
+    if (!m_passingRows) {
+        QImage image = readImage(path, &error, &errorString, m_rowsDecoded, nullptr, &pdf);
+        if (image.isNull()) {
+            m_error = error;
+            m_errorString = errorString;
+            return false;
+        }
+        if (!adopt(std::move(image), QStringList{path}))
+            return false;
+        m_pdf = pdf;
+        return true;
+    }
+    // The bands are cut as the rows arrive, before the observer may give those rows back.
+    bool arriving = false;
+    const RowsDecoded observer = m_rowsDecoded;
+    const RowsDecoded rowsDecoded = [this, &arriving, &observer, &path](const QImage &picture,
+                                                                        int rows) {
+        if (rows >= 0) {
+            if (!arriving)
+                beginPicture(picture, QStringList{path});
+            arriving = true;
+            addRows(picture, rows);
+        }
+        if (observer)
+            observer(picture, rows);
+    };
+    QImage image = readImage(path, &error, &errorString, rowsDecoded, nullptr, &pdf,
+                             PictureMemory::Use::Passing);
     if (image.isNull()) {
+        clear(QImage(), QStringList());
+        m_paginator.reset();
         m_error = error;
         m_errorString = errorString;
         return false;
     }
-    if (!adopt(std::move(image), QStringList{path}))
-        return false;
-    m_pdf = pdf;
-    return true;
+    if (!arriving) { // no rows were reported: the picture came whole
+        if (!adopt(std::move(image), QStringList{path}))
+            return false;
+        m_pdf = pdf;
+        return true;
+    }
+    return finishPicture(image, pdf);
 }
 
 bool Document::loadSeries(const QStringList &unordered, bool stitch)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/picturememory.h"
+
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -127,7 +129,10 @@ public:
 
     // The decoders a picture may take, each with its own cost in memory.
     enum class Decoder {
-        Png,    // libspng, row by row into the picture: the picture alone
+        Png,    // row by row into the picture: the picture alone
+        // Row by row, each row given back once its band is written out (the exporter): a few
+        // bands at a time, however tall the picture.
+        PngPassing,
         Reader, // Qt's image readers: the picture and a converted copy
         Pdf,    // poppler's renderer: its bitmap and the picture
     };
@@ -151,13 +156,15 @@ public:
     static QImage readImage(const QString &path, LoadError *error = nullptr,
                             QString *errorString = nullptr,
                             const RowsDecoded &rowsDecoded = RowsDecoded(),
-                            const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr);
+                            const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
+                            PictureMemory::Use use = PictureMemory::Use::Screen);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
     // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
                               const RowsDecoded &rowsDecoded = RowsDecoded(),
-                              const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr);
+                              const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
+                              PictureMemory::Use use = PictureMemory::Use::Screen);
     // Reads several pictures and joins them into one, as loadSeries() does; paths in the order
     // to join. progress is told after each picture.
     static QImage readSeries(const QStringList &paths, bool stitch, LoadError *error,
@@ -165,6 +172,12 @@ public:
                              const std::atomic_bool *cancel = nullptr);
     // Lets load() report the rows of the picture as they decode, for work that can start early.
     void setRowsDecoded(const RowsDecoded &observer) { m_rowsDecoded = observer; }
+    // For output that writes each band out as soon as it is final (the exporter): load() then
+    // cuts a PNG into bands as its rows decode, and the observer may give rows back
+    // (PictureMemory::release) once every band that holds them is written out, so that a PNG
+    // taller than the window could hold loads in a few bands' memory. A failed load then
+    // leaves the document empty.
+    void setPassingRows(bool on) { m_passingRows = on; }
 
     // What loading and exporting may hold at their peak: at most maxBudgetBytes, and at most
     // half of the machine's memory.
@@ -291,6 +304,7 @@ private:
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;
+    bool m_passingRows = false;
     Placement m_placement = Placement::LightRows;
     Paper m_paper = Paper::A4;
     std::unique_ptr<Paginator> m_paginator; // while a picture arrives

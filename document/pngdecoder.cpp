@@ -1,9 +1,12 @@
 #include "document/pngdecoder.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <spng.h>
 
 #include <QByteArray>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,9 +22,14 @@ using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 constexpr size_t chunkLimit = 16 * 1024 * 1024;
 constexpr size_t chunkCacheLimit = 64 * 1024 * 1024;
 
+// Rows are reported in groups of this many.
+constexpr int reportRows = 256;
+
+const char signature[] = "\x89PNG\r\n\x1a\n";
+
 Context open(const QByteArray &bytes, spng_ihdr *header)
 {
-    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+    if (!bytes.startsWith(signature))
         return nullptr;
     Context context(spng_ctx_new(0));
     if (!context)
@@ -34,34 +42,276 @@ Context open(const QByteArray &bytes, spng_ihdr *header)
     return context;
 }
 
-// One row of RGBA bytes as the picture's pixels.
-void convertRgba(const uchar *p, QRgb *line, int width, bool alpha)
+// Writes one row of 8-bit RGB (channels 3) or RGBA (channels 4) samples as a row of picture.
+class RowWriter
 {
-    if (alpha) {
-        for (int x = 0; x < width; ++x, p += 4)
-            line[x] = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
-    } else {
-        for (int x = 0; x < width; ++x, p += 4)
-            line[x] = qRgb(p[0], p[1], p[2]);
+public:
+    explicit RowWriter(QImage &picture)
+        : bits(picture.bits())
+        , stride(picture.bytesPerLine())
+        , width(picture.width())
+        , format(picture.format())
+    { }
+
+    void write(int y, const uchar *p, int channels) const
+    {
+        uchar *line = bits + qsizetype(y) * stride;
+        if (format == QImage::Format_RGB888) {
+            if (channels == 3) {
+                memcpy(line, p, size_t(width) * 3);
+            } else {
+                for (int x = 0; x < width; ++x, p += 4, line += 3) {
+                    line[0] = p[0];
+                    line[1] = p[1];
+                    line[2] = p[2];
+                }
+            }
+            return;
+        }
+        auto *out = reinterpret_cast<QRgb *>(line);
+        if (channels == 3) {
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = 0xff000000u | uint(p[0]) << 16 | uint(p[1]) << 8 | p[2];
+        } else if (format == QImage::Format_ARGB32_Premultiplied) {
+            for (int x = 0; x < width; ++x, p += 4)
+                out[x] = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
+        } else {
+            for (int x = 0; x < width; ++x, p += 4)
+                out[x] = 0xff000000u | uint(p[0]) << 16 | uint(p[1]) << 8 | p[2];
+        }
+    }
+
+private:
+    // Written through this pointer only: readers of the decoded rows share the picture, and a
+    // non-const access would copy it.
+    uchar *const bits;
+    const qsizetype stride;
+    const int width;
+    const QImage::Format format;
+};
+
+QImage allocate(int width, int height, bool alpha, PictureMemory::Use use)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied
+            : use == PictureMemory::Use::Passing ? QImage::Format_RGB888
+                                                 : QImage::Format_RGB32;
+    return PictureMemory::allocate(QSize(width, height), format, use);
+}
+
+quint32 bigEndian(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// The chunks of a PNG in turn, each checked against its bounds (and, when asked, its CRC).
+class Chunks
+{
+public:
+    explicit Chunks(const QByteArray &bytes)
+        : at(reinterpret_cast<const uchar *>(bytes.constData()) + 8)
+        , end(reinterpret_cast<const uchar *>(bytes.constData()) + bytes.size())
+    { }
+
+    // The next chunk; false at the end of the data or at a chunk that does not fit in it.
+    bool next()
+    {
+        if (end - at < 12)
+            return false;
+        const quint32 length = bigEndian(at);
+        if (length > 0x7fffffffu || quint64(length) + 12 > quint64(end - at))
+            return false;
+        type = at + 4;
+        data = at + 8;
+        size = length;
+        at = data + length + 4;
+        return true;
+    }
+
+    bool is(const char *name) const { return memcmp(type, name, 4) == 0; }
+    bool crcMatches() const
+    {
+        return crc32_gzip_refl(0, type, size + 4) == bigEndian(data + size);
+    }
+
+    const uchar *type = nullptr;
+    const uchar *data = nullptr;
+    quint32 size = 0;
+
+private:
+    const uchar *at;
+    const uchar *end;
+};
+
+// Undoes the filter of one row of 8-bit samples, bpp bytes a pixel, against the row above.
+bool unfilter(int filter, uchar *row, const uchar *above, size_t bytes, int bpp)
+{
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = size_t(bpp); i < bytes; ++i)
+            row[i] = uchar(row[i] + row[i - bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uchar(row[i] + above[i]);
+        return true;
+    case 3:
+        for (int i = 0; i < bpp; ++i)
+            row[i] = uchar(row[i] + (above[i] >> 1));
+        for (size_t i = size_t(bpp); i < bytes; ++i)
+            row[i] = uchar(row[i] + ((row[i - bpp] + above[i]) >> 1));
+        return true;
+    case 4:
+        for (int i = 0; i < bpp; ++i)
+            row[i] = uchar(row[i] + above[i]);
+        for (size_t i = size_t(bpp); i < bytes; ++i) {
+            const int a = row[i - bpp];
+            const int b = above[i];
+            const int c = above[i - bpp];
+            const int pa = std::abs(b - c);
+            const int pb = std::abs(a - c);
+            const int pc = std::abs(a + b - 2 * c);
+            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            row[i] = uchar(row[i] + predicted);
+        }
+        return true;
+    default:
+        return false;
     }
 }
 
-} // namespace
-
-namespace PngDecoder {
-
-bool handles(const QByteArray &bytes, QSize *size)
+// The header of a file the fast decoder takes: 8-bit RGB or RGBA, not interlaced, no tRNS
+// before the data. Sets channels, and leaves chunks at the first data chunk.
+bool fastKind(const QByteArray &bytes, Chunks &chunks, int *width, int *height, int *channels)
 {
-    spng_ihdr header{};
-    if (!open(bytes, &header))
+    if (!bytes.startsWith(signature) || !chunks.next() || !chunks.is("IHDR") || chunks.size != 13
+        || !chunks.crcMatches())
         return false;
-    if (size)
-        *size = QSize(int(header.width), int(header.height));
-    return true;
+    const uchar *h = chunks.data;
+    const quint32 w = bigEndian(h);
+    const quint32 rows = bigEndian(h + 4);
+    if (w == 0 || rows == 0 || w > 0x7fffffffu / 4 || rows > 0x7fffffffu || h[8] != 8
+        || (h[9] != 2 && h[9] != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0)
+        return false;
+    *width = int(w);
+    *height = int(rows);
+    *channels = h[9] == 6 ? 4 : 3;
+    while (chunks.next()) {
+        if (chunks.is("IDAT"))
+            return true;
+        if (chunks.is("tRNS") || chunks.is("IEND"))
+            return false;
+        // A critical chunk the fast decoder does not know (PLTE is allowed for RGB): libspng
+        // judges it.
+        if (!(chunks.type[0] & 0x20) && !chunks.is("PLTE"))
+            return false;
+    }
+    return false;
 }
 
-QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
-              const std::atomic_bool *cancel)
+struct InflateDeleter
+{
+    void operator()(inflate_state *state) const { delete state; }
+};
+
+QImage decodeFast(Chunks chunks, int width, int height, int channels,
+                  const PngDecoder::RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
+                  PictureMemory::Use use)
+{
+    QImage image = allocate(width, height, channels == 4, use);
+    if (image.isNull())
+        return QImage();
+    auto broken = [&rowsDecoded] {
+        if (rowsDecoded)
+            rowsDecoded(QImage(), -1); // readers let go
+        return QImage();
+    };
+    const RowWriter writer(image);
+    const size_t rowBytes = size_t(width) * size_t(channels);
+    // Inflated data lands in a piece of many rows, which the rows are unfiltered from into a
+    // ring of two: the inflater keeps its history itself.
+    const size_t piece = std::max<size_t>(rowBytes + 1, 512 * 1024);
+    std::vector<uchar> inflated(piece);
+    std::vector<uchar> rings(2 * rowBytes, 0);
+    uchar *above = rings.data(); // the row above the first is zeros
+    uchar *current = rings.data() + rowBytes;
+
+    std::unique_ptr<inflate_state, InflateDeleter> state(new inflate_state);
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;
+    state->next_in = const_cast<uint8_t *>(chunks.data);
+    state->avail_in = chunks.size;
+    bool crcChecked = chunks.crcMatches();
+    bool moreData = true;
+    size_t filled = 0; // bytes of inflated not yet made rows
+    int y = 0;
+    while (y < height) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return broken();
+        if (!crcChecked)
+            return broken();
+        if (state->avail_in == 0 && moreData) {
+            // The data goes on in the next chunk, when it is one.
+            if (chunks.next() && chunks.is("IDAT")) {
+                crcChecked = chunks.crcMatches();
+                state->next_in = const_cast<uint8_t *>(chunks.data);
+                state->avail_in = chunks.size;
+                continue;
+            }
+            moreData = false;
+        }
+        state->next_out = inflated.data() + filled;
+        state->avail_out = uint32_t(piece - filled);
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
+            return broken();
+        const size_t produced = size_t(state->next_out - inflated.data()) - filled;
+        filled += produced;
+        const bool ended = state->block_state == ISAL_BLOCK_FINISH;
+        if (produced == 0 && (ended || (!moreData && state->avail_in == 0)))
+            return broken(); // the data ends before the last row
+        size_t used = 0;
+        while (y < height && filled - used >= rowBytes + 1) {
+            const uchar *row = inflated.data() + used;
+            memcpy(current, row + 1, rowBytes);
+            if (!unfilter(row[0], current, above, rowBytes, channels))
+                return broken();
+            writer.write(y, current, channels);
+            std::swap(above, current);
+            used += rowBytes + 1;
+            ++y;
+            if (rowsDecoded && (y % reportRows == 0 || y == height))
+                rowsDecoded(image, y);
+        }
+        memmove(inflated.data(), inflated.data() + used, filled - used);
+        filled -= used;
+    }
+    if (!crcChecked)
+        return broken();
+    // Every row is in: the stream's end and its Adler-32 are read when they are there. A file
+    // cut off after its last row is taken, as other viewers do.
+    while (state->block_state != ISAL_BLOCK_FINISH) {
+        if (state->avail_in == 0) {
+            if (!(chunks.next() && chunks.is("IDAT")))
+                break;
+            if (!chunks.crcMatches())
+                return broken();
+            state->next_in = const_cast<uint8_t *>(chunks.data);
+            state->avail_in = chunks.size;
+        }
+        state->next_out = inflated.data();
+        state->avail_out = uint32_t(piece);
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
+            return broken();
+        // More data than the rows take is left unread, as other decoders do.
+        if (state->next_out != inflated.data())
+            break;
+    }
+    return image;
+}
+
+QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &rowsDecoded,
+                      const std::atomic_bool *cancel, PictureMemory::Use use)
 {
     spng_ihdr header{};
     Context context = open(bytes, &header);
@@ -81,16 +331,12 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
     const int flags = raw ? SPNG_DECODE_PROGRESSIVE : SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE;
     if (spng_decode_image(context.get(), nullptr, 0, format, flags) != 0)
         return QImage();
-    QImage image(int(header.width), int(header.height),
-                 alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image = allocate(int(header.width), int(header.height), alpha, use);
     if (image.isNull())
         return QImage();
     const int width = image.width();
     const int height = image.height();
-    // Written through this pointer only: readers of the decoded rows share the image, and a
-    // non-const access would copy it.
-    uchar *const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const RowWriter writer(image);
     auto broken = [&rowsDecoded] {
         if (rowsDecoded)
             rowsDecoded(QImage(), -1); // readers let go
@@ -98,9 +344,14 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
     };
 
     if (interlaced) {
-        // The passes fill each row in turn: RGBA bytes go straight into the picture's rows and
-        // become its pixels once every pass is done. The row is as wide as a picture row.
+        // The passes fill the rows of a picture of RGBA bytes in turn; they become the
+        // picture's rows once every pass is done.
         const size_t rowBytes = size_t(width) * 4;
+        QImage passes = PictureMemory::allocate(QSize(width, height), QImage::Format_RGBA8888,
+                                                PictureMemory::Use::Passing);
+        if (passes.isNull())
+            return QImage();
+        uchar *const passBits = passes.bits();
         // Adam7 visits fewer than twice as many rows as the picture has.
         for (qint64 visits = 0; visits <= 2 * qint64(height) + 16; ++visits) {
             if (cancel && cancel->load(std::memory_order_relaxed))
@@ -111,7 +362,7 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
                 break;
             if (status != 0 || info.row_num >= uint32_t(height))
                 return broken();
-            status = spng_decode_row(context.get(), bits + qsizetype(info.row_num) * stride,
+            status = spng_decode_row(context.get(), passBits + qsizetype(info.row_num) * rowBytes,
                                      rowBytes);
             if (status == SPNG_EOI)
                 break;
@@ -121,19 +372,17 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
         spng_row_info info{};
         if (spng_get_row_info(context.get(), &info) != SPNG_EOI)
             return broken();
-        std::vector<uchar> row(rowBytes);
         for (int y = 0; y < height; ++y) {
-            uchar *line = bits + y * stride;
-            memcpy(row.data(), line, rowBytes);
-            convertRgba(row.data(), reinterpret_cast<QRgb *>(line), width, alpha);
+            writer.write(y, passBits + qsizetype(y) * rowBytes, 4);
+            PictureMemory::release(passes, y, 1);
         }
         if (rowsDecoded)
             rowsDecoded(image, height);
         return image;
     }
 
-    const size_t pixelBytes = raw && header.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
-    std::vector<uchar> row(size_t(width) * pixelBytes);
+    const int channels = raw && header.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
+    std::vector<uchar> row(size_t(width) * size_t(channels));
     for (int y = 0; y < height; ++y) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return broken();
@@ -141,18 +390,39 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
         // The last row may end the data: a missing end chunk after it is no loss.
         if (status != 0 && !(status == SPNG_EOI && y == height - 1))
             return broken();
-        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        if (pixelBytes == 4) {
-            convertRgba(row.data(), line, width, alpha);
-        } else {
-            const uchar *p = row.data();
-            for (int x = 0; x < width; ++x, p += 3)
-                line[x] = qRgb(p[0], p[1], p[2]);
-        }
-        if (rowsDecoded && ((y + 1) % 256 == 0 || y + 1 == height))
+        writer.write(y, row.data(), channels);
+        if (rowsDecoded && ((y + 1) % reportRows == 0 || y + 1 == height))
             rowsDecoded(image, y + 1);
     }
     return image;
+}
+
+} // namespace
+
+namespace PngDecoder {
+
+bool handles(const QByteArray &bytes, QSize *size, bool *interlaced)
+{
+    spng_ihdr header{};
+    if (!open(bytes, &header))
+        return false;
+    if (size)
+        *size = QSize(int(header.width), int(header.height));
+    if (interlaced)
+        *interlaced = header.interlace_method != 0;
+    return true;
+}
+
+QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
+              const std::atomic_bool *cancel, PictureMemory::Use use)
+{
+    Chunks chunks(bytes);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (fastKind(bytes, chunks, &width, &height, &channels))
+        return decodeFast(chunks, width, height, channels, rowsDecoded, cancel, use);
+    return decodeWithSpng(bytes, rowsDecoded, cancel, use);
 }
 
 } // namespace PngDecoder

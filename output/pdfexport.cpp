@@ -17,6 +17,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTransform>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #ifdef Q_OS_LINUX
@@ -73,6 +74,20 @@ struct ImageJob
 
 using PdfExport::CompressedImage;
 
+// Buffers up to this size stay with their worker from band to band; larger ones (wide
+// pictures) are taken for one band and given back, so that memory does not grow with width.
+constexpr size_t keptBufferBytes = 32 * 1024 * 1024;
+
+// Memory for one use: untouched until written (a large allocation is mapped lazily), and only
+// as much of it as is written costs memory.
+struct OneUse
+{
+    explicit OneUse(size_t bytes)
+        : data(new uchar[bytes])
+    { }
+    std::unique_ptr<uchar[]> data;
+};
+
 struct Compressor
 {
     libdeflate_compressor *handle = libdeflate_alloc_compressor(compressionLevel);
@@ -83,10 +98,18 @@ struct Compressor
     QByteArray compress(const uchar *data, size_t size)
     {
         const size_t bound = libdeflate_zlib_compress_bound(handle, size);
-        if (packed.size() < bound)
-            packed.resize(bound);
-        const size_t written = libdeflate_zlib_compress(handle, data, size, packed.data(), bound);
-        return QByteArray(reinterpret_cast<const char *>(packed.data()), int(written));
+        std::unique_ptr<OneUse> once;
+        uchar *out;
+        if (bound > keptBufferBytes) {
+            once = std::make_unique<OneUse>(bound);
+            out = once->data.get();
+        } else {
+            if (packed.size() < bound)
+                packed.resize(bound);
+            out = packed.data();
+        }
+        const size_t written = libdeflate_zlib_compress(handle, data, size, out, bound);
+        return QByteArray(reinterpret_cast<const char *>(out), int(written));
     }
 };
 
@@ -110,11 +133,37 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
     Compressor &c = threadCompressor();
     const int width = rows.width();
     const size_t size = size_t(width) * 3 * size_t(rows.height());
-    if (c.plain.size() < size)
-        c.plain.resize(size);
+    CompressedImage image;
+    image.width = width;
+    image.height = rows.height();
+    if (picture.format() == QImage::Format_RGB888) {
+        // Rows of RGB bytes without padding are the image's data as they stand.
+        if (width == picture.width() && picture.bytesPerLine() == qsizetype(width) * 3) {
+            image.rgb = c.compress(picture.constScanLine(rows.top()), size);
+            return image;
+        }
+    }
+    std::unique_ptr<OneUse> once;
+    uchar *plain;
+    if (size > keptBufferBytes) {
+        once = std::make_unique<OneUse>(size);
+        plain = once->data.get();
+    } else {
+        if (c.plain.size() < size)
+            c.plain.resize(size);
+        plain = c.plain.data();
+    }
+    if (picture.format() == QImage::Format_RGB888) {
+        const size_t bytes = size_t(width) * 3;
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            memcpy(plain + size_t(y - rows.top()) * bytes,
+                   picture.constScanLine(y) + size_t(rows.left()) * 3, bytes);
+        image.rgb = c.compress(plain, size);
+        return image;
+    }
     const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
     const bool straight = picture.format() == QImage::Format_ARGB32;
-    uchar *out = c.plain.data();
+    uchar *out = plain;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y)) + rows.left();
         for (int x = 0; x < width; ++x) {
@@ -133,10 +182,7 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
             *out++ = uchar(qBlue(p));
         }
     }
-    CompressedImage image;
-    image.width = width;
-    image.height = rows.height();
-    image.rgb = c.compress(c.plain.data(), size);
+    image.rgb = c.compress(plain, size);
     return image;
 }
 
@@ -503,9 +549,10 @@ QRect bandRows(const QRectF &source, const QRect &picture)
     return (source & QRectF(picture)).toRect() & picture;
 }
 
-Prefetch::Prefetch(Document::Placement placement, Document::Paper paper)
+Prefetch::Prefetch(Document::Placement placement, Document::Paper paper, bool passingRows)
     : placement(placement)
     , paper(paper)
+    , passingRows(passingRows)
 { }
 
 Prefetch::~Prefetch()
@@ -525,9 +572,38 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
     if (rows.isEmpty())
         return;
     const std::array<int, 4> key{rows.x(), rows.y(), rows.width(), rows.height()};
-    if (images.count(key) == 0) {
-        images[key] = QtConcurrent::run(compressRows, std::cref(picture), rows);
-        ++startedCount;
+    if (images.count(key) != 0)
+        return;
+    if (passingRows) {
+        // Decoding waits for the workers rather than holding ever more rows: as many bands at
+        // once as there are workers, and fewer when bands are large (wide pictures).
+        constexpr double inFlightBytes = 160.0 * 1024 * 1024;
+        const double bandBytes = double(rows.width()) * rows.height() * picture.depth() / 8;
+        const int workers = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+        const int bound = qBound(1, int(inFlightBytes / qMax(1.0, bandBytes)), workers);
+        while (!compressing.empty()
+               && (int(compressing.size()) >= bound || compressing.front().second.isFinished())) {
+            compressing.front().second.waitForFinished();
+            compressing.pop_front();
+        }
+    }
+    QFuture<CompressedImage> image = QtConcurrent::run(compressRows, std::cref(picture), rows);
+    images[key] = image;
+    ++startedCount;
+    if (passingRows)
+        compressing.emplace_back(rows, image);
+}
+
+void Prefetch::releaseRows(const QImage &picture, int needed)
+{
+    while (!compressing.empty() && compressing.front().second.isFinished())
+        compressing.pop_front();
+    if (!compressing.empty())
+        needed = qMin(needed, compressing.front().first.top());
+    needed = qMin(needed, picture.height());
+    if (needed > released) {
+        PictureMemory::release(picture, released, needed - released);
+        released = needed;
     }
 }
 
@@ -549,15 +625,27 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
         // A broken file: nothing may read the picture any more.
         waitForAll();
         images.clear();
+        compressing.clear();
         return;
     }
     if (!paginator)
         paginator = std::make_unique<Paginator>(placement, picture.size(), paper);
-    for (const Document::Band &band : paginator->advance(picture, rows))
+    for (const Document::Band &band : paginator->advance(picture, rows)) {
         start(picture, band.source);
+        // The next band starts where this one ends; the cut below it may move up, never above
+        // its start.
+        pendingTop = qMax(pendingTop, int(std::floor(band.source.bottom())) - 1);
+    }
     // The picture's rows are read only until the last report returns.
-    if (rows >= picture.height())
+    if (rows >= picture.height()) {
         waitForAll();
+        compressing.clear();
+        if (passingRows)
+            releaseRows(picture, picture.height());
+        return;
+    }
+    if (passingRows)
+        releaseRows(picture, pendingTop);
 }
 
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
@@ -600,6 +688,16 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         if (prefetch && !job.rows.isEmpty())
             image = prefetch->take(job.rows);
         if (image.isCanceled()) { // not prefetched
+            if (!job.rows.isEmpty() && prefetch && job.rows.top() < prefetch->releasedRows()) {
+                // Those rows were given back: the pages cannot be written right.
+                for (QFuture<CompressedImage> &started : compressed)
+                    started.waitForFinished();
+                if (error)
+                    *error = QStringLiteral("the picture's rows %1 to %2 are no longer held")
+                                     .arg(job.rows.top())
+                                     .arg(job.rows.bottom());
+                return false;
+            }
             image = job.rows.isEmpty()
                     ? QtConcurrent::run(compressOwn, job.own)
                     : QtConcurrent::run(compressRows, std::cref(picture), job.rows);

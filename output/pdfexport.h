@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -35,10 +36,16 @@ QRect bandRows(const QRectF &source, const QRect &picture);
 // (Document::setRowsDecoded), it runs the document's pagination on them and starts compressing
 // each band as soon as its rows and its cut are final. write() takes the images
 // whose rows the document's bands name; any other band is compressed then.
+//
+// With passingRows, the picture's rows are given back (PictureMemory::release) as soon as
+// every band that holds them is compressed and no cut can move into them, and decoding waits
+// while as many bands as the workers can take, within a bound in bytes, are compressing: the
+// memory holds a few bands, however tall the picture.
 class Prefetch
 {
 public:
-    explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4);
+    explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4,
+                      bool passingRows = false);
     ~Prefetch();
     Prefetch(const Prefetch &) = delete;
     Prefetch &operator=(const Prefetch &) = delete;
@@ -49,16 +56,26 @@ public:
     // Images started here, and those not taken yet.
     int started() const { return startedCount; }
     int untaken() const { return int(images.size()); }
+    // The rows at the top of the picture that were given back: they read as zeros now.
+    int releasedRows() const { return released; }
 
 private:
     void start(const QImage &picture, const QRectF &source);
     void waitForAll();
+    // Gives back the rows above those still needed: rows of bands not compressed yet, and
+    // rows from the first band not final yet on.
+    void releaseRows(const QImage &picture, int needed);
 
     Document::Placement placement;
     Document::Paper paper;
     std::unique_ptr<Paginator> paginator;
     std::map<std::array<int, 4>, QFuture<CompressedImage>> images;
     int startedCount = 0;
+    bool passingRows;
+    // Bands being compressed, in order: their rows and their image.
+    std::deque<std::pair<QRect, QFuture<CompressedImage>>> compressing;
+    int released = 0;
+    int pendingTop = 0; // the first row of the first band not final yet
 };
 
 // Writes the PDF to device, which must be open for writing. False, with error set, when the

@@ -1,0 +1,110 @@
+#include "document/picturememory.h"
+
+#include <QMutex>
+#include <QSet>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+#ifdef Q_OS_UNIX
+struct Mapping
+{
+    void *address;
+    size_t bytes;
+};
+
+// The pictures allocated for passing through, which release() may hand back.
+QMutex passingLock;
+QSet<const void *> passing;
+
+void unmap(void *info)
+{
+    auto *mapping = static_cast<Mapping *>(info);
+    {
+        QMutexLocker locker(&passingLock);
+        passing.remove(mapping->address);
+    }
+    munmap(mapping->address, mapping->bytes);
+    delete mapping;
+}
+#endif
+
+} // namespace
+
+namespace PictureMemory {
+
+QImage allocate(const QSize &size, QImage::Format format, Use use)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (size.width() <= 0 || size.height() <= 0 || depth % 8 != 0)
+        return QImage();
+    const qsizetype bytesPerLine = qsizetype(size.width()) * (depth / 8);
+    const double total = double(bytesPerLine) * size.height();
+    if (total > double(std::numeric_limits<qsizetype>::max() / 2))
+        return QImage();
+#ifdef Q_OS_UNIX
+    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    // Address space is reserved, not memory: pages are only backed once written.
+    void *address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (address == MAP_FAILED)
+        return QImage();
+#ifdef MADV_HUGEPAGE
+    if (use == Use::Screen)
+        madvise(address, bytes, MADV_HUGEPAGE);
+#endif
+    auto *mapping = new Mapping{address, bytes};
+    QImage image(static_cast<uchar *>(address), size.width(), size.height(), bytesPerLine, format,
+                 unmap, mapping);
+    if (image.isNull()) {
+        unmap(mapping);
+        return QImage();
+    }
+    if (use == Use::Passing) {
+        QMutexLocker locker(&passingLock);
+        passing.insert(address);
+    }
+    return image;
+#else
+    Q_UNUSED(use)
+    QImage image(size, format);
+    if (!image.isNull())
+        image.fill(0);
+    return image;
+#endif
+}
+
+void release(const QImage &picture, int first, int count)
+{
+#ifdef Q_OS_UNIX
+    if (picture.isNull() || count <= 0 || first < 0 || first + count > picture.height())
+        return;
+    const uchar *base = picture.constBits();
+    {
+        QMutexLocker locker(&passingLock);
+        if (!passing.contains(base))
+            return;
+    }
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    // Only whole pages inside the rows: a page shared with a kept row stays.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(picture.constScanLine(first));
+    const uintptr_t to = from + uintptr_t(picture.bytesPerLine()) * uintptr_t(count);
+    const uintptr_t start = (from + page - 1) / page * page;
+    const uintptr_t end = to / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+#else
+    Q_UNUSED(picture)
+    Q_UNUSED(first)
+    Q_UNUSED(count)
+#endif
+}
+
+} // namespace PictureMemory

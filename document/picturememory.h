@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+
+// Memory for a picture's pixels, held as the picture decodes. A picture for the screen is
+// backed by large pages where the system has them, so that its first writes do not stop at
+// every 4 KiB page. A picture that is only passed through (the exporter writes its rows out
+// and needs them no more) takes address space only: rows cost memory once written, and give it
+// back once released.
+namespace PictureMemory {
+
+enum class Use {
+    Screen,  // the whole picture stays
+    Passing, // rows are released once written out
+};
+
+// A picture of size in format, rows bytesPerLine apart (0: as tight as the format allows,
+// without padding); a null image when the memory cannot be had. Its pixels start as zeros.
+QImage allocate(const QSize &size, QImage::Format format, Use use);
+
+// Gives back the memory of rows first to first + count - 1 of a picture from allocate(Passing):
+// they read as zeros afterwards. Does nothing for other pictures, or where the system cannot.
+void release(const QImage &picture, int first, int count);
+
+} // namespace PictureMemory
