@@ -40,7 +40,7 @@ void autoCutAll(benchmark::State &state)
         fresh.setPlacement(Document::Placement::None);
         fresh.setImage(document->image());
         state.ResumeTiming();
-        fresh.autoCutAll();
+        fresh.editAutoPlacement();
     }
 }
 BENCHMARK(autoCutAll)->Unit(benchmark::kMillisecond);

@@ -373,9 +373,9 @@ qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)
     if (decoder == Decoder::PngPassing) {
         // The rows of the bands being written out, of the band decoding and of the cut below it
         // (at most four bytes a pixel), each writer's compressed band, and the file.
-        return qint64(qMin(4 * (threads + 2) * width * bandRows + 3 * threads * width * bandRows,
-                           9.0e18)
-                      + double(fileBytes));
+        return qint64(
+                qMin(4 * (threads + 2) * width * bandRows + 3 * threads * width * bandRows, 9.0e18)
+                + double(fileBytes));
     }
     // The picture, and whatever its decoder holds beside it at its peak.
     double bytes = 4 * pixels + double(fileBytes);
@@ -403,17 +403,14 @@ QImage Document::readImage(const QString &path, LoadError *error, QString *error
 {
     report(error, errorString, LoadError::None, QString());
     Source source;
-    if (!source.open(path, error, errorString, use)
-        || !source.readRest(error, errorString, cancel))
+    if (!source.open(path, error, errorString, use) || !source.readRest(error, errorString, cancel))
         return QImage();
-    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf,
-                       use);
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf, use);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
                              QString *errorString, const RowsDecoded &rowsDecoded,
-                             const std::atomic_bool *cancel, PdfSource *pdf,
-                             PictureMemory::Use use)
+                             const std::atomic_bool *cancel, PdfSource *pdf, PictureMemory::Use use)
 {
     report(error, errorString, LoadError::None, QString());
     if (namedPdf || bytes.startsWith("%PDF-"))

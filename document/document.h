@@ -129,7 +129,7 @@ public:
 
     // The decoders a picture may take, each with its own cost in memory.
     enum class Decoder {
-        Png,    // row by row into the picture: the picture alone
+        Png, // row by row into the picture: the picture alone
         // Row by row, each row given back once its band is written out (the exporter): a few
         // bands at a time, however tall the picture.
         PngPassing,

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,8 +59,7 @@ QImage allocate(const QSize &size, QImage::Format format, Use use)
     if (address == MAP_FAILED)
         return QImage();
 #ifdef MADV_HUGEPAGE
-    if (use == Use::Screen)
-        madvise(address, bytes, MADV_HUGEPAGE);
+    madvise(address, bytes, MADV_HUGEPAGE);
 #endif
     auto *mapping = new Mapping{address, bytes};
     QImage image(static_cast<uchar *>(address), size.width(), size.height(), bytesPerLine, format,
@@ -81,10 +82,32 @@ QImage allocate(const QSize &size, QImage::Format format, Use use)
 #endif
 }
 
-void release(const QImage &picture, int first, int count)
+void prepare(const QImage &picture, int first, int count)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    static std::atomic_bool supported{true};
+    first = qMax(0, first);
+    count = qMin(count, picture.height() - first);
+    if (picture.isNull() || count <= 0 || !supported.load(std::memory_order_relaxed))
+        return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(picture.constScanLine(first)) / page * page;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(picture.constScanLine(first))
+            + uintptr_t(picture.bytesPerLine()) * uintptr_t(count);
+    if (madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0
+        && errno == EINVAL)
+        supported = false; // an older system: pages come as they are written
+#else
+    Q_UNUSED(picture)
+    Q_UNUSED(first)
+    Q_UNUSED(count)
+#endif
+}
+
+void releaseAbove(const QImage &picture, int end)
 {
 #ifdef Q_OS_UNIX
-    if (picture.isNull() || count <= 0 || first < 0 || first + count > picture.height())
+    if (picture.isNull() || end <= 0)
         return;
     const uchar *base = picture.constBits();
     {
@@ -92,18 +115,18 @@ void release(const QImage &picture, int first, int count)
         if (!passing.contains(base))
             return;
     }
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    // Only whole pages inside the rows: a page shared with a kept row stays.
-    const uintptr_t from = reinterpret_cast<uintptr_t>(picture.constScanLine(first));
-    const uintptr_t to = from + uintptr_t(picture.bytesPerLine()) * uintptr_t(count);
-    const uintptr_t start = (from + page - 1) / page * page;
-    const uintptr_t end = to / page * page;
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    // Only whole large pages: the page shared with a kept row stays, and a large page is not
+    // broken up.
+    constexpr uintptr_t page = 2 * 1024 * 1024;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t to =
+            start + uintptr_t(picture.bytesPerLine()) * uintptr_t(qMin(end, picture.height()));
+    const uintptr_t stop = to / page * page;
+    if (stop > start)
+        madvise(const_cast<uchar *>(base), stop - start, MADV_DONTNEED);
 #else
     Q_UNUSED(picture)
-    Q_UNUSED(first)
-    Q_UNUSED(count)
+    Q_UNUSED(end)
 #endif
 }
 

@@ -18,8 +18,13 @@ enum class Use {
 // without padding); a null image when the memory cannot be had. Its pixels start as zeros.
 QImage allocate(const QSize &size, QImage::Format format, Use use);
 
-// Gives back the memory of rows first to first + count - 1 of a picture from allocate(Passing):
-// they read as zeros afterwards. Does nothing for other pictures, or where the system cannot.
-void release(const QImage &picture, int first, int count);
+// Makes rows first to first + count - 1 ready to be written at once, rather than page by page
+// as they are first written (which costs more than decoding them on some machines). Rows past
+// the picture are ignored.
+void prepare(const QImage &picture, int first, int count);
+
+// Gives back the memory of the rows above row end of a picture from allocate(Passing): they
+// read as zeros afterwards. Does nothing for other pictures, or where the system cannot.
+void releaseAbove(const QImage &picture, int end);
 
 } // namespace PictureMemory

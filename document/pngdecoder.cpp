@@ -47,14 +47,21 @@ class RowWriter
 {
 public:
     explicit RowWriter(QImage &picture)
-        : bits(picture.bits())
+        : picture(picture)
+        , bits(picture.bits())
         , stride(picture.bytesPerLine())
         , width(picture.width())
         , format(picture.format())
+        , step(int(qMax<qsizetype>(1, 8 * 1024 * 1024 / stride)))
     { }
 
-    void write(int y, const uchar *p, int channels) const
+    void write(int y, const uchar *p, int channels)
     {
+        if (y >= ready) {
+            // Memory for the rows about to come, in one step.
+            PictureMemory::prepare(picture, y, step);
+            ready = y + step;
+        }
         uchar *line = bits + qsizetype(y) * stride;
         if (format == QImage::Format_RGB888) {
             if (channels == 3) {
@@ -82,17 +89,20 @@ public:
     }
 
 private:
+    const QImage &picture;
     // Written through this pointer only: readers of the decoded rows share the picture, and a
     // non-const access would copy it.
     uchar *const bits;
     const qsizetype stride;
     const int width;
     const QImage::Format format;
+    const int step;
+    int ready = 0;
 };
 
 QImage allocate(int width, int height, bool alpha, PictureMemory::Use use)
 {
-    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied
+    const QImage::Format format = alpha          ? QImage::Format_ARGB32_Premultiplied
             : use == PictureMemory::Use::Passing ? QImage::Format_RGB888
                                                  : QImage::Format_RGB32;
     return PictureMemory::allocate(QSize(width, height), format, use);
@@ -128,10 +138,7 @@ public:
     }
 
     bool is(const char *name) const { return memcmp(type, name, 4) == 0; }
-    bool crcMatches() const
-    {
-        return crc32_gzip_refl(0, type, size + 4) == bigEndian(data + size);
-    }
+    bool crcMatches() const { return crc32_gzip_refl(0, type, size + 4) == bigEndian(data + size); }
 
     const uchar *type = nullptr;
     const uchar *data = nullptr;
@@ -227,7 +234,7 @@ QImage decodeFast(Chunks chunks, int width, int height, int channels,
             rowsDecoded(QImage(), -1); // readers let go
         return QImage();
     };
-    const RowWriter writer(image);
+    RowWriter writer(image);
     const size_t rowBytes = size_t(width) * size_t(channels);
     // Inflated data lands in a piece of many rows, which the rows are unfiltered from into a
     // ring of two: the inflater keeps its history itself.
@@ -336,7 +343,7 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
         return QImage();
     const int width = image.width();
     const int height = image.height();
-    const RowWriter writer(image);
+    RowWriter writer(image);
     auto broken = [&rowsDecoded] {
         if (rowsDecoded)
             rowsDecoded(QImage(), -1); // readers let go
@@ -351,6 +358,7 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
                                                 PictureMemory::Use::Passing);
         if (passes.isNull())
             return QImage();
+        PictureMemory::prepare(passes, 0, height);
         uchar *const passBits = passes.bits();
         // Adam7 visits fewer than twice as many rows as the picture has.
         for (qint64 visits = 0; visits <= 2 * qint64(height) + 16; ++visits) {
@@ -373,8 +381,9 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
         if (spng_get_row_info(context.get(), &info) != SPNG_EOI)
             return broken();
         for (int y = 0; y < height; ++y) {
+            if (y % reportRows == 0)
+                PictureMemory::releaseAbove(passes, y);
             writer.write(y, passBits + qsizetype(y) * rowBytes, 4);
-            PictureMemory::release(passes, y, 1);
         }
         if (rowsDecoded)
             rowsDecoded(image, height);

@@ -602,7 +602,7 @@ void Prefetch::releaseRows(const QImage &picture, int needed)
         needed = qMin(needed, compressing.front().first.top());
     needed = qMin(needed, picture.height());
     if (needed > released) {
-        PictureMemory::release(picture, released, needed - released);
+        PictureMemory::releaseAbove(picture, needed);
         released = needed;
     }
 }

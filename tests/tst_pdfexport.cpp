@@ -126,7 +126,7 @@ QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
             expected->setPixel(x, y, p);
         }
     }
-    // Rows of samples packed at the depth, each with filter byte 0, pass by pass.
+    // Rows of samples packed at the depth, pass by pass.
     struct Pass
     {
         int x0, y0, dx, dy;
@@ -135,12 +135,34 @@ QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
             ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
             : QList<Pass>{{0, 0, 1, 1}};
+    // Each row takes the next of the five filters, against the row above it in its pass.
+    const int filterBpp = qMax(1, channels * f.depth / 8);
+    auto filtered = [filterBpp](int type, const QByteArray &row, const QByteArray &above) {
+        QByteArray out(row.size(), 0);
+        for (int i = 0; i < row.size(); ++i) {
+            const int a = i >= filterBpp ? uchar(row[i - filterBpp]) : 0;
+            const int b = above.isEmpty() ? 0 : uchar(above[i]);
+            const int c = i >= filterBpp && !above.isEmpty() ? uchar(above[i - filterBpp]) : 0;
+            const int pa = qAbs(b - c), pb = qAbs(a - c), pc = qAbs(a + b - 2 * c);
+            const int predicted = type == 1 ? a
+                    : type == 2             ? b
+                    : type == 3             ? (a + b) / 2
+                    : type == 4             ? (pa <= pb && pa <= pc ? a
+                                                       : pb <= pc   ? b
+                                                                    : c)
+                                            : 0;
+            out[i] = char(uchar(row[i]) - predicted);
+        }
+        return char(type) + out;
+    };
     QByteArray raw;
+    int rowIndex = 0;
     for (const Pass &pass : passes) {
+        QByteArray above;
         for (int y = pass.y0; y < height; y += pass.dy) {
             if (pass.x0 >= width)
                 break;
-            raw += char(0);
+            QByteArray row;
             quint32 bits = 0;
             int used = 0;
             for (int x = pass.x0; x < width; x += pass.dx) {
@@ -149,15 +171,15 @@ QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
                     if (f.colourType == 3)
                         v %= paletteSize;
                     if (f.depth == 16) {
-                        raw += char(v >> 8);
-                        raw += char(v & 255);
+                        row += char(v >> 8);
+                        row += char(v & 255);
                     } else if (f.depth == 8) {
-                        raw += char(v);
+                        row += char(v);
                     } else {
                         bits = (bits << f.depth) | quint32(v);
                         used += f.depth;
                         if (used == 8) {
-                            raw += char(bits);
+                            row += char(bits);
                             bits = 0;
                             used = 0;
                         }
@@ -165,7 +187,9 @@ QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
                 }
             }
             if (used > 0)
-                raw += char(bits << (8 - used));
+                row += char(bits << (8 - used));
+            raw += filtered(rowIndex++ % 5, row, above);
+            above = row;
         }
     }
     QByteArray header;
@@ -221,6 +245,8 @@ private slots:
     void pngDecoder();
     void pngFlavours_data();
     void pngFlavours();
+    void brokenPng_data();
+    void brokenPng();
     void vectorPdfKeepsText_data();
     void vectorPdfKeepsText();
 
@@ -454,18 +480,19 @@ void tst_PdfExport::pngFlavours_data()
     }
 }
 
-// Every PNG flavour decodes to the pixels its samples say, on the document's path and on the
-// exporter's row-by-row path alike.
+// Every PNG flavour, each row under another filter, decodes to the pixels its samples say:
+// whole, row by row, and passing through (the exporter's RGB rows).
 void tst_PdfExport::pngFlavours()
 {
     QFETCH(Flavour, flavour);
     QImage expected;
     const QByteArray png = writePng(flavour, 23, 17, &expected);
     const Document::RowsDecoded rows = [](const QImage &, int) {};
-    for (bool byRows : {false, true}) {
+    for (int path = 0; path < 3; ++path) {
         Document::LoadError error = Document::LoadError::None;
-        const QImage decoded = Document::decodeImage(png, false, &error, nullptr,
-                                                     byRows ? rows : Document::RowsDecoded());
+        const QImage decoded = Document::decodeImage(
+                png, false, &error, nullptr, path > 0 ? rows : Document::RowsDecoded(), nullptr,
+                nullptr, path == 2 ? PictureMemory::Use::Passing : PictureMemory::Use::Screen);
         QCOMPARE(error, Document::LoadError::None);
         QCOMPARE(decoded.size(), expected.size());
         const QImage straight = decoded.convertToFormat(QImage::Format_ARGB32);
@@ -487,6 +514,103 @@ void tst_PdfExport::pngFlavours()
                                             .arg(got, 8, 16, QLatin1Char('0'))
                                             .arg(want, 8, 16, QLatin1Char('0'))));
             }
+        }
+    }
+}
+
+namespace {
+
+// An 8-bit RGB PNG of 40 x 30 pixels from its chunks: the header, the data's zlib stream (over
+// as many data chunks as given) and an end chunk.
+QByteArray rgbPng(const QByteArray &zlib, int dataChunks = 1, bool end = true)
+{
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly) << quint32(40) << quint32(30) << quint8(8)
+                                               << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + TestSupport::pngChunk("IHDR", header);
+    const int piece = (zlib.size() + dataChunks - 1) / dataChunks;
+    for (int at = 0; at < zlib.size(); at += piece) {
+        png += TestSupport::pngChunk("IDAT", zlib.mid(at, piece));
+        png += TestSupport::pngChunk("IDAT", QByteArray()); // empty data chunks are allowed
+    }
+    if (end)
+        png += TestSupport::pngChunk("IEND", QByteArray());
+    return png;
+}
+
+// Rows of the 40 x 30 picture, each with filter byte filter.
+QByteArray rgbRows(int rows, char filter = 0)
+{
+    QByteArray raw;
+    for (int y = 0; y < rows; ++y) {
+        raw += filter;
+        for (int i = 0; i < 40 * 3; ++i)
+            raw += char((i * 7 + y * 13) & 255);
+    }
+    return raw;
+}
+
+} // namespace
+
+void tst_PdfExport::brokenPng_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<bool>("readable");
+    const QByteArray zlib = qCompress(rgbRows(30)).mid(4);
+    const QByteArray good = rgbPng(zlib);
+    const int data = good.indexOf("IDAT") + 4;
+    QTest::newRow("whole") << good << true;
+    QTest::newRow("data over many chunks") << rgbPng(zlib, 9) << true;
+    QTest::newRow("no end chunk") << rgbPng(zlib, 1, false) << true;
+    QTest::newRow("more data than rows") << rgbPng(qCompress(rgbRows(31)).mid(4)) << true;
+
+    QByteArray badCrc = good;
+    badCrc[data + 20] = char(badCrc[data + 20] ^ 0x10);
+    QTest::newRow("data chunk's CRC") << badCrc << false;
+    QByteArray badAdler = zlib;
+    badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
+    QTest::newRow("Adler-32") << rgbPng(badAdler) << false;
+    QTest::newRow("cut in the data") << good.left(data + zlib.size() / 2) << false;
+    QTest::newRow("cut in the data, many chunks") << rgbPng(zlib, 9).left(good.size() / 2) << false;
+    QTest::newRow("filter byte 5") << rgbPng(qCompress(rgbRows(30, 5)).mid(4)) << false;
+    QTest::newRow("a row short") << rgbPng(qCompress(rgbRows(29)).mid(4)) << false;
+    QTest::newRow("no data") << rgbPng(QByteArray()) << false;
+    QTest::newRow("not a zlib stream") << rgbPng(QByteArray(200, 'x')) << false;
+    QByteArray longChunk = good;
+    longChunk.replace(data - 8, 4, QByteArray::fromHex("7fff0000"));
+    QTest::newRow("data chunk longer than the file") << longChunk << false;
+    QByteArray hugeChunk = good;
+    hugeChunk.replace(data - 8, 4, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("data chunk length past 2^31") << hugeChunk << false;
+    QByteArray longHeader = good;
+    longHeader.replace(8, 4, QByteArray::fromHex("0000000e"));
+    QTest::newRow("header of 14 bytes") << longHeader << false;
+}
+
+// A broken PNG ends the decode with a null picture and the readers told to let go; a sound one
+// that merely ends early or carries more data decodes whole.
+void tst_PdfExport::brokenPng()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(bool, readable);
+    for (PictureMemory::Use use : {PictureMemory::Use::Screen, PictureMemory::Use::Passing}) {
+        int last = 0;
+        const Document::RowsDecoded rows = [&last](const QImage &, int count) { last = count; };
+        Document::LoadError error = Document::LoadError::None;
+        QString reason;
+        const QImage decoded =
+                Document::decodeImage(png, false, &error, &reason, rows, nullptr, nullptr, use);
+        QCOMPARE(!decoded.isNull(), readable);
+        if (readable) {
+            QCOMPARE(decoded.size(), QSize(40, 30));
+            QCOMPARE(last, 30);
+            const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(rgb.constScanLine(29)), 120),
+                     rgbRows(30).right(120));
+        } else {
+            QCOMPARE(error, Document::LoadError::NotAPicture);
+            QCOMPARE(reason, Document::loadFailureMessage());
+            QVERIFY(last == 0 || last == -1);
         }
     }
 }
