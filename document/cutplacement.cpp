@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLoggingCategory>
+#include <QSysInfo>
 
 #include <array>
 #include <climits>
@@ -12,17 +13,55 @@ namespace CutPlacement {
 
 namespace {
 
+// The red samples of an image's rows, which the scans judge pixels by: read in place for
+// RGB32, ARGB32 and RGB888 pictures (no copy of a wide strip), from an ARGB32 copy otherwise.
+class Reds
+{
+public:
+    explicit Reds(const QImage &image)
+        : image(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                                || image.format() == QImage::Format_RGB888
+                        ? image
+                        : image.convertToFormat(QImage::Format_ARGB32))
+        , step(this->image.format() == QImage::Format_RGB888 ? 3 : 4)
+        // A 32-bit pixel holds its red sample in its third byte on little-endian machines.
+        , offset(step == 3                                               ? 0
+                         : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 2
+                                                                         : 1)
+    { }
+
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+
+    // How many pixels of row y pass.
+    template<typename Pass> int count(int y, Pass pass) const
+    {
+        const uchar *red = image.constScanLine(y) + offset;
+        return step == 3 ? countEvery<3>(red, pass) : countEvery<4>(red, pass);
+    }
+
+private:
+    template<int Step, typename Pass> int countEvery(const uchar *red, Pass pass) const
+    {
+        const int w = image.width();
+        int n = 0;
+        for (int x = 0; x < w; ++x)
+            n += pass(red[x * Step]);
+        return n;
+    }
+
+    const QImage image;
+    const int step;
+    const int offset;
+};
+
 // The row with the most pixels that pass; ties go to the upper row.
-template<typename Pass> unsigned int bestRow(const QImage &strip, Pass pass)
+template<typename Pass> unsigned int bestRow(const Reds &strip, Pass pass)
 {
     int best = 0;
     unsigned int row = 0;
-    const int width = strip.width();
     for (int y = 0; y < strip.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-        int count = 0;
-        for (int x = 0; x < width; ++x)
-            count += pass(line[x]);
+        const int count = strip.count(y, pass);
         if (count > best) {
             best = count;
             row = unsigned(y);
@@ -31,8 +70,9 @@ template<typename Pass> unsigned int bestRow(const QImage &strip, Pass pass)
     return row;
 }
 
-// A lambda rather than a function, so that the scan inlines it.
-const auto isDark = [](QRgb pixel) { return qRed(pixel) < 64; };
+// Lambdas rather than functions, so that the scans inline them.
+const auto isDark = [](int red) { return red < 64; };
+const auto isLight = [](int red) { return red > 191; };
 
 // Row y of image as 32-bit pixels.
 QImage rowOf(const QImage &image, int y)
@@ -41,6 +81,16 @@ QImage rowOf(const QImage &image, int y)
     return row.format() == QImage::Format_RGB32 || row.format() == QImage::Format_ARGB32
             ? row
             : row.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Rows of picture as an image that reads the picture's own memory (no copy), when they span
+// its width; a copy otherwise. Valid while picture is.
+QImage rowsOf(const QImage &picture, const QRect &rows)
+{
+    if (rows.left() != 0 || rows.width() != picture.width())
+        return picture.copy(rows);
+    return QImage(picture.constScanLine(rows.top()), rows.width(), rows.height(),
+                  picture.bytesPerLine(), picture.format());
 }
 
 int cellOf(QRgb p)
@@ -55,43 +105,29 @@ bool isLightArea(const QImage &picture, const QRect &area)
     const QRect rows = area & picture.rect();
     if (rows.isEmpty())
         return true;
-    const QImage strip = picture.copy(rows).convertToFormat(QImage::Format_ARGB32);
+    const Reds strip(rowsOf(picture, rows));
     qint64 light = 0;
-    for (int y = 0; y < strip.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-        for (int x = 0; x < strip.width(); ++x)
-            light += qRed(line[x]) > 191;
-    }
+    for (int y = 0; y < strip.height(); ++y)
+        light += strip.count(y, isLight);
     return light * 2 >= qint64(strip.width()) * strip.height();
 }
 
 unsigned int findCutRow(const QImage &image, bool lightPage)
 {
-    const QImage strip =
-            image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
-            ? image
-            : image.convertToFormat(QImage::Format_ARGB32);
-    return lightPage ? bestRow(strip, [](QRgb pixel) { return qRed(pixel) > 191; })
-                     : bestRow(strip, isDark);
+    const Reds strip(image);
+    return lightPage ? bestRow(strip, isLight) : bestRow(strip, isDark);
 }
 
 unsigned int findCutRow(const QImage &image)
 {
-    const QImage strip =
-            image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
-            ? image
-            : image.convertToFormat(QImage::Format_ARGB32);
+    const Reds strip(image);
     // One pass counts each row's light pixels; it gives the light page's answer and tells
     // whether the page is light at all.
-    const int width = strip.width();
     qint64 light = 0;
     int best = 0;
     unsigned int bestLight = 0;
     for (int y = 0; y < strip.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-        int count = 0;
-        for (int x = 0; x < width; ++x)
-            count += qRed(line[x]) > 191;
+        const int count = strip.count(y, isLight);
         light += count;
         if (count > best) {
             best = count;
@@ -99,7 +135,7 @@ unsigned int findCutRow(const QImage &image)
         }
     }
     // On a dark page the light rows are its text: the gap between lines is the darkest row.
-    const bool lightPage = light * 2 >= qint64(width) * strip.height();
+    const bool lightPage = light * 2 >= qint64(strip.width()) * strip.height();
     const unsigned int row = lightPage ? bestLight : bestRow(strip, isDark);
     qCDebug(lcCut) << "cut row:" << row << (lightPage ? "light" : "dark");
     return row;
@@ -116,7 +152,7 @@ QRect lightRowStrip(const QRectF &band, const QRect &picture)
 double lightRowOffset(const QImage &picture, const QRectF &band)
 {
     const QRect scan = lightRowStrip(band, picture.rect());
-    const unsigned int row = scan.isEmpty() ? 0 : findCutRow(picture.copy(scan));
+    const unsigned int row = scan.isEmpty() ? 0 : findCutRow(rowsOf(picture, scan));
     return row - 0.3 * band.height() / 2;
 }
 

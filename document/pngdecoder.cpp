@@ -52,7 +52,7 @@ public:
         , stride(picture.bytesPerLine())
         , width(picture.width())
         , format(picture.format())
-        , step(int(qMax<qsizetype>(1, 8 * 1024 * 1024 / stride)))
+        , step(int(qMax<qsizetype>(1, 4 * 1024 * 1024 / stride)))
     { }
 
     void write(int y, const uchar *p, int channels)
