@@ -61,9 +61,24 @@ constexpr qint64 rowSummaryBytes = 400;
 
 } // namespace
 
-QString Document::tooLargeMessage(const QSize &size)
+QString Document::tooLargeMessage(const QSize &size, Decoder decoder)
 {
-    return tr("图片太大（%1 × %2 像素），超出了可以处理的大小").arg(size.width()).arg(size.height());
+    switch (decoder) {
+    case Decoder::Png:
+        return tr("图片太大（%1 × %2 像素），窗口无法打开；这么大的PNG图片可以用 pagimo-export "
+                  "直接保存为PDF")
+                .arg(size.width())
+                .arg(size.height());
+    case Decoder::PngPassing:
+        return tr("图片太大（%1 × %2 像素），超出了可以处理的大小")
+                .arg(size.width())
+                .arg(size.height());
+    default:
+        return tr("图片太大（%1 × %2 像素），超出了可以处理的大小；只有单张PNG图片可以用 "
+                  "pagimo-export 超过这个大小")
+                .arg(size.width())
+                .arg(size.height());
+    }
 }
 
 namespace {
@@ -186,10 +201,13 @@ public:
             return true;
         }
         bool interlaced = false;
+        Document::Decoder message;
         if (PngDecoder::handles(bytes, &size, &interlaced)) {
             decoder = use == PictureMemory::Use::Passing && !interlaced
                     ? Document::Decoder::PngPassing
                     : Document::Decoder::Png;
+            // Interlaced rows only come all at once: the exporter holds such a picture whole.
+            message = use == PictureMemory::Use::Passing ? Document::Decoder::PngPassing : decoder;
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
@@ -206,10 +224,11 @@ public:
             QImageReader reader(&buffer, format);
             size = uprightSize(reader);
             decoder = Document::Decoder::Reader;
+            message = decoder;
         }
         if (size.isValid() && !Document::withinBudget(size, decoder, qMax<qint64>(fileBytes, 0))) {
             report(error, errorString, Document::LoadError::TooLarge,
-                   Document::tooLargeMessage(size));
+                   Document::tooLargeMessage(size, message));
             return false;
         }
         return true;
@@ -326,7 +345,7 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
         const QSize size = pixels(dpi);
         if (size.width() < Document::minimumSide || size.height() < Document::minimumSide) {
             report(error, errorString, Document::LoadError::TooLarge,
-                   Document::tooLargeMessage(pixels(72.0)));
+                   Document::tooLargeMessage(pixels(72.0), Document::Decoder::Pdf));
             return QImage();
         }
         qCInfo(lcLoad).nospace() << "PDF page of " << points.width() << " x " << points.height()
@@ -419,8 +438,12 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     bool interlaced = false;
     if (PngDecoder::handles(bytes, &size, &interlaced)) {
         const bool passing = use == PictureMemory::Use::Passing && !interlaced;
-        if (!withinBudget(size, passing ? Decoder::PngPassing : Decoder::Png, bytes.size())) {
-            report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
+        const Decoder decoder = passing ? Decoder::PngPassing : Decoder::Png;
+        if (!withinBudget(size, decoder, bytes.size())) {
+            report(error, errorString, LoadError::TooLarge,
+                   tooLargeMessage(size,
+                                   use == PictureMemory::Use::Passing ? Decoder::PngPassing
+                                                                      : decoder));
             return QImage();
         }
         const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel,
@@ -439,7 +462,7 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     reader.setAutoTransform(true);
     size = uprightSize(reader);
     if (size.isValid() && !withinBudget(size, Decoder::Reader, bytes.size())) {
-        report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(size));
+        report(error, errorString, LoadError::TooLarge, tooLargeMessage(size, Decoder::Reader));
         return QImage();
     }
     QImage image = reader.read();
@@ -452,7 +475,8 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
         return image;
     }
     if (!size.isValid() && !withinBudget(image.size(), Decoder::Reader, bytes.size())) {
-        report(error, errorString, LoadError::TooLarge, Document::tooLargeMessage(image.size()));
+        report(error, errorString, LoadError::TooLarge,
+               tooLargeMessage(image.size(), Decoder::Reader));
         return QImage();
     }
     return normalized(std::move(image));
@@ -564,7 +588,7 @@ QImage Document::readSeries(const QStringList &paths, bool stitch, LoadError *er
     };
     QSize joinedSize;
     if (tooLarge(&joinedSize))
-        return fail(LoadError::TooLarge, tooLargeMessage(joinedSize));
+        return fail(LoadError::TooLarge, tooLargeMessage(joinedSize, Decoder::Reader));
 
     QList<QImage> pictures;
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -581,7 +605,7 @@ QImage Document::readSeries(const QStringList &paths, bool stitch, LoadError *er
         pictures << picture;
         sizes[int(i)] = picture.size();
         if (tooLarge(&joinedSize))
-            return fail(LoadError::TooLarge, tooLargeMessage(joinedSize));
+            return fail(LoadError::TooLarge, tooLargeMessage(joinedSize, Decoder::Reader));
         if (progress)
             progress(int(i) + 1, int(sources.size()));
     }
@@ -590,7 +614,7 @@ QImage Document::readSeries(const QStringList &paths, bool stitch, LoadError *er
             stitch ? Stitcher::join(pictures, &problem).image : Stitcher::stack(pictures, &problem);
     if (joined.isNull()) {
         return fail(problem.isEmpty() ? LoadError::TooLarge : LoadError::NotAPicture,
-                    problem.isEmpty() ? tooLargeMessage(joinedSize) : problem);
+                    problem.isEmpty() ? tooLargeMessage(joinedSize, Decoder::Reader) : problem);
     }
     return joined;
 }

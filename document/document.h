@@ -193,7 +193,8 @@ public:
                              qint64 fileBytes = 0);
     // What a failed load tells the user.
     static QString loadFailureMessage();
-    static QString tooLargeMessage(const QSize &size);
+    // Too large for decoder; the message tells where a larger picture can still go.
+    static QString tooLargeMessage(const QSize &size, Decoder decoder = Decoder::Reader);
 
     // The picture, which any thread may read. While a picture arrives row by row, only the rows
     // of the bands handed out so far are filled.

@@ -351,15 +351,23 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
     };
 
     if (interlaced) {
-        // The passes fill the rows of a picture of RGBA bytes in turn; they become the
-        // picture's rows once every pass is done.
+        // The passes fill rows of RGBA bytes in turn; they become the picture's rows once every
+        // pass is done. A picture of four bytes a pixel holds them itself; RGB888 rows are too
+        // short, and take them from rows of their own.
         const size_t rowBytes = size_t(width) * 4;
-        QImage passes = PictureMemory::allocate(QSize(width, height), QImage::Format_RGBA8888,
-                                                PictureMemory::Use::Passing);
-        if (passes.isNull())
-            return QImage();
-        PictureMemory::prepare(passes, 0, height);
-        uchar *const passBits = passes.bits();
+        QImage passes;
+        uchar *passBits;
+        if (image.depth() == 32) {
+            PictureMemory::prepare(image, 0, height);
+            passBits = image.bits();
+        } else {
+            passes = PictureMemory::allocate(QSize(width, height), QImage::Format_RGBA8888,
+                                             PictureMemory::Use::Passing);
+            if (passes.isNull())
+                return QImage();
+            PictureMemory::prepare(passes, 0, height);
+            passBits = passes.bits();
+        }
         // Adam7 visits fewer than twice as many rows as the picture has.
         for (qint64 visits = 0; visits <= 2 * qint64(height) + 16; ++visits) {
             if (cancel && cancel->load(std::memory_order_relaxed))
@@ -380,10 +388,12 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
         spng_row_info info{};
         if (spng_get_row_info(context.get(), &info) != SPNG_EOI)
             return broken();
+        std::vector<uchar> row(rowBytes);
         for (int y = 0; y < height; ++y) {
             if (y % reportRows == 0)
                 PictureMemory::releaseAbove(passes, y);
-            writer.write(y, passBits + qsizetype(y) * rowBytes, 4);
+            memcpy(row.data(), passBits + qsizetype(y) * rowBytes, rowBytes);
+            writer.write(y, row.data(), 4);
         }
         if (rowsDecoded)
             rowsDecoded(image, height);

@@ -24,6 +24,7 @@ private slots:
     void runsWithoutDisplay();
     void refusals_data();
     void refusals();
+    void streamsPastWindowBudget();
 
 private:
     QTemporaryDir dir;
@@ -207,6 +208,9 @@ void tst_BatchExporter::refusals_data()
     QTest::newRow("zeros on standard input")
             << QStringList{"-", "OUT"} << QByteArray(8 * 1024 * 1024, '\0') << 1
             << "Unsupported image format";
+    QTest::newRow("PNG without rows on standard input")
+            << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(40, 30)) << 1
+            << "Unsupported image format";
     QTest::newRow("huge picture on standard input")
             << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(30000, 30000)) << 1
             << "too large (30000 × 30000 pixels)";
@@ -261,6 +265,41 @@ void tst_BatchExporter::refusals()
     QCOMPARE(QImage(other), picture);
     QVERIFY(!QFile::exists(folder + "/out.pdf"));
     QCOMPARE(QDir(folder).entryList({"*.part", "*.pdf"}, QDir::Files), QStringList());
+}
+
+// A PNG too large for the window is exported in a few bands' memory: the same pages as with
+// room to spare, while the window is told where it can go.
+void tst_BatchExporter::streamsPastWindowBudget()
+{
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < 20000; y += 37)
+        lines << qMakePair(y, y + 22);
+    const QString tall = TestSupport::savePicture(TestSupport::stripWithDarkRows(300, 20000, lines),
+                                                  dir.path(), "tall.png");
+    const QString roomy = dir.filePath("roomy.pdf");
+    const QString tight = dir.filePath("tight.pdf");
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(BatchExporter::run({tall, roomy}, outStream, errStream, false), 0);
+
+    const QSize size(300, 20000);
+    const qint64 passing = Document::peakBytes(size, Document::Decoder::PngPassing);
+    const qint64 whole = Document::peakBytes(size, Document::Decoder::Png);
+    QVERIFY(passing < whole);
+    Document::limitDecodingBudget((passing + whole) / 2);
+    Document window;
+    const bool opened = window.load(tall);
+    const int code = BatchExporter::run({tall, tight}, outStream, errStream, false);
+    Document::limitDecodingBudget(Document::maxBudgetBytes);
+
+    QVERIFY(!opened);
+    QCOMPARE(window.error(), Document::LoadError::TooLarge);
+    QVERIFY2(window.errorString().contains("pagimo-export"), qPrintable(window.errorString()));
+    QCOMPARE(code, 0);
+    QCOMPARE(err, QString());
+    const TestSupport::PdfPages expected = TestSupport::readPdf(roomy);
+    QVERIFY(expected.count > 30);
+    QCOMPARE(TestSupport::readPdf(tight).images, expected.images);
 }
 
 QTEST_MAIN(tst_BatchExporter)

@@ -332,16 +332,22 @@ void tst_PdfExport::failingDevice()
 void tst_PdfExport::prefetchDuringDecode_data()
 {
     QTest::addColumn<Document::Placement>("placement");
-    QTest::newRow("light rows") << Document::Placement::LightRows;
-    QTest::newRow("page breaks") << Document::Placement::PageBreaks;
-    QTest::newRow("none") << Document::Placement::None;
+    QTest::addColumn<bool>("passing"); // rows given back once compressed
+    QTest::newRow("light rows") << Document::Placement::LightRows << false;
+    QTest::newRow("page breaks") << Document::Placement::PageBreaks << false;
+    QTest::newRow("none") << Document::Placement::None << false;
+    QTest::newRow("light rows, passing") << Document::Placement::LightRows << true;
+    QTest::newRow("page breaks, passing") << Document::Placement::PageBreaks << true;
+    QTest::newRow("none, passing") << Document::Placement::None << true;
 }
 
 // Bands compressed while the picture decoded are the document's bands, every one of them, and
-// the pages come out as without.
+// the pages come out as without; also when the rows are given back as soon as they are
+// compressed.
 void tst_PdfExport::prefetchDuringDecode()
 {
     QFETCH(Document::Placement, placement);
+    QFETCH(bool, passing);
     QList<QPair<int, int>> lines;
     for (int y = 20; y < 9000; y += 37)
         lines << qMakePair(y, y + 22);
@@ -355,11 +361,21 @@ void tst_PdfExport::prefetchDuringDecode()
 
     Document document;
     document.setPlacement(placement);
-    PdfExport::Prefetch prefetch(placement);
+    document.setPassingRows(passing);
+    PdfExport::Prefetch prefetch(placement, Document::Paper::A4, passing);
     document.setRowsDecoded(
             [&prefetch](const QImage &image, int rows) { prefetch.rowsDecoded(image, rows); });
     QVERIFY(document.load(picture));
     QCOMPARE(prefetch.started(), document.bands().size());
+    QCOMPARE(prefetch.releasedRows(), passing ? 9000 : 0);
+#ifdef Q_OS_UNIX
+    if (passing) { // the first rows' memory is gone
+        const QImage &rows = document.image();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(rows.constScanLine(0)),
+                            int(rows.bytesPerLine())),
+                 QByteArray(int(rows.bytesPerLine()), '\0'));
+    }
+#endif
     QVERIFY(Printing::exportPdf(document, dir.filePath("prefetched.pdf"), {}, nullptr, &prefetch));
     QCOMPARE(prefetch.untaken(), 0);
     QCOMPARE(TestSupport::readPdf(dir.filePath("prefetched.pdf")).images,

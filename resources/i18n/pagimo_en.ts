@@ -59,6 +59,14 @@
         <source>页码</source>
         <translation>Sheet numbers</translation>
     </message>
+    <message>
+        <source>图片太大（%1 × %2 像素），窗口无法打开；这么大的PNG图片可以用 pagimo-export 直接保存为PDF</source>
+        <translation>the picture is too large (%1 × %2 pixels) to open in the window; a PNG this large can still be saved as a PDF with pagimo-export</translation>
+    </message>
+    <message>
+        <source>图片太大（%1 × %2 像素），超出了可以处理的大小；只有单张PNG图片可以用 pagimo-export 超过这个大小</source>
+        <translation>the picture is too large (%1 × %2 pixels) to be handled; only a single PNG picture can go past this size, with pagimo-export</translation>
+    </message>
 </context>
 <context>
     <name>FvUpdateConfirmDialog</name>
