@@ -2,13 +2,15 @@
 # Measures pagimo-export against the tools people would otherwise use and against the release
 # before it, on one tall picture; scores cut placement; runs the micro-benchmarks. Installs what
 # it needs from Debian; prints the tables and writes them to bench/out/results.md.
-#   bench/run.sh [ROUNDS] [BASELINE]   (default 5 rounds; baseline: the commit to compare with)
+#   bench/run.sh [ROUNDS] [BASELINE] [LARGE_ROUNDS]
+#   (default 5 rounds; baseline: the commit to compare with; 3 rounds of the large pictures)
 # Every round runs each command once, in turn, so a machine whose speed drifts slows all of them
 # alike: the medians and the per-round ratios are the figures to quote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-baseline=${2:-082d1fe}
+baseline=${2:-91f2295}
+large_rounds=${3:-3}
 out=bench/out
 mkdir -p "$out"
 
@@ -105,10 +107,42 @@ same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" n
     echo
     echo "Targets:"
     echo "- against ImageMagick's crop to PDF: $(ratio pagimo imagemagick) (at most 0.35)"
-    echo "- against Pillow's decode: $(ratio pagimo pillow) (at most 1.3)"
+    echo "- against Pillow's decode: $(ratio pagimo pillow) (at most 0.6)"
     echo "- peak memory: $(megabytes pagimo) MB (at most 1.5 x $decoded_mb + 100 = $(awk -v d="$decoded_mb" 'BEGIN { printf "%.0f", 1.5 * d + 100 }') MB)"
     echo "- PDF size against the release before: $(size "$out/pagimo.pdf") / $(size "$out/baseline.pdf") bytes (no larger)"
     echo "- pages against the release before: every page rendered alike: $same_renders; first page's stored image, pixels differing: $same_images"
+    echo
+    echo "Peak memory against height and width: $large_rounds rounds, each picture's commands in turn (pagimo-export, Pillow's decode, the release before); medians, and the median of the per-round ratios to Pillow. Pages: the PDF's page count; same: the PDF is the release before's, byte for byte but its date."
+    echo
+    echo "| picture | pagimo-export (s) | / Pillow | peak (MB) | pages | Pillow (s) | Pillow peak (MB) | release before: peak (MB) | same |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    for size in 1242x20000 1242x60000 1242x200000 1242x400000 2500x40000 5000x40000; do
+        w=${size%x*}
+        h=${size#*x}
+        large="$out/large-$size.png"
+        [ -f "$large" ] || "$bin/bench/pagimo_makepicture" "$w" "$h" "$large" 2>/dev/null
+        for name in big bigpillow bigbase; do : >"$out/$name.times"; done
+        for _ in $(seq "$large_rounds"); do
+            /usr/bin/time -f '%e %M' -o "$out/big.one" "$bin/pagimo-export" "$large" "$out/big.pdf" >/dev/null 2>&1 || echo "0 0" >"$out/big.one"
+            cat "$out/big.one" >>"$out/big.times"
+            /usr/bin/time -f '%e %M' -o "$out/big.one" /usr/bin/python3 "$out/pillow_decode.py" "$large" >/dev/null 2>&1
+            cat "$out/big.one" >>"$out/bigpillow.times"
+            if /usr/bin/time -f '%e %M' -o "$out/big.one" "$base/build/pagimo-export" "$large" "$out/bigbase.pdf" >/dev/null 2>&1; then
+                cat "$out/big.one" >>"$out/bigbase.times"
+            fi
+        done
+        pages=$(pdfinfo "$out/big.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
+        if [ -s "$out/bigbase.times" ]; then
+            before=$(megabytes bigbase)
+            same=no
+            cmp -s <(grep -av CreationDate "$out/big.pdf") <(grep -av CreationDate "$out/bigbase.pdf") && same=yes
+        else
+            before="refused"
+            same="—"
+        fi
+        echo "| $w x $h | $(seconds big) | $(ratio big bigpillow) | $(megabytes big) | $pages | $(seconds bigpillow) | $(megabytes bigpillow) | $before | $same |"
+        rm -f "$out/big.pdf" "$out/bigbase.pdf"
+    done
     echo
     echo "Cut placement (pagimo_cutscore; columns: picture, size, placement, cuts, cuts slicing text, cuts touching ink, most text pixels on one cut, largest band / band height):"
     echo

@@ -138,7 +138,14 @@ public:
     }
 
     bool is(const char *name) const { return memcmp(type, name, 4) == 0; }
-    bool crcMatches() const { return crc32_gzip_refl(0, type, size + 4) == bigEndian(data + size); }
+    bool crcMatches() const
+    {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        return true; // a fuzzer cannot guess CRCs: it reaches the data behind them
+#else
+        return crc32_gzip_refl(0, type, size + 4) == bigEndian(data + size);
+#endif
+    }
 
     const uchar *type = nullptr;
     const uchar *data = nullptr;
