@@ -210,13 +210,21 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         return BadUsage;
     }
 
+    // The PDF is opened first: each band's image goes into it as soon as it is compressed,
+    // while the picture still decodes, and a PNG's rows are given back once their bands are.
+    // Memory holds a few bands, however tall the picture.
+    Printing::PdfOutput pdf;
+    QString reason;
+    if (!pdf.open(options.output, &reason)) {
+        err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
+        err.flush();
+        return CannotWrite;
+    }
     Document document;
     document.setPlacement(options.placement);
     document.setPaper(options.paper);
-    // Bands are compressed while the picture still decodes, and a PNG's rows are given back
-    // once their bands are: memory holds a few bands, however tall the picture.
     document.setPassingRows(true);
-    PdfExport::Prefetch prefetch(options.placement, options.paper, true);
+    PdfExport::Prefetch prefetch(options.placement, options.paper, true, pdf.device());
     document.setRowsDecoded(
             [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
     const bool loaded = options.inputs.size() == 1
@@ -243,8 +251,7 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
             err.flush();
         };
     }
-    QString reason;
-    if (!Printing::exportPdf(document, options.output, progress, &reason, &prefetch)) {
+    if (!pdf.finish(document, progress, &reason, &prefetch)) {
         err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
         err.flush();
         return CannotWrite;

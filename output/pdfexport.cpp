@@ -210,9 +210,11 @@ CompressedImage compressOwn(const QImage &own)
     return image;
 }
 
+} // namespace
+
 // The objects of a PDF file, written in order with their offsets kept for the cross-reference
 // table. Small pieces are gathered and go out in large writes.
-class PdfFile
+class PdfExport::PdfFile
 {
 public:
     explicit PdfFile(QIODevice *device)
@@ -259,6 +261,8 @@ public:
 
     bool ok() const { return !failed; }
     QString errorString() const { return device->errorString(); }
+    QIODevice *target() const { return device; }
+    bool isEmpty() const { return position == 0; }
 
 private:
     void begin(int id)
@@ -300,6 +304,28 @@ private:
     qint64 position = 0;
     bool failed = false;
 };
+
+namespace {
+
+// Writes a page image as object imageId of file, with its soft mask when it has one.
+void writeImage(PdfExport::PdfFile &file, int imageId, const PdfExport::CompressedImage &c)
+{
+    const QByteArray size = " /Width " + QByteArray::number(c.width) + " /Height "
+            + QByteArray::number(c.height) + " /BitsPerComponent 8";
+    QByteArray mask;
+    if (!c.alpha.isEmpty()) {
+        const int maskId = file.reserve();
+        file.stream(maskId,
+                    "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size
+                            + " /Filter /FlateDecode",
+                    c.alpha);
+        mask = " /SMask " + QByteArray::number(maskId) + " 0 R";
+    }
+    file.stream(imageId,
+                "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size
+                        + " /Filter /FlateDecode" + mask,
+                c.rgb);
+}
 
 // What one sheet puts on its page: the content stream and the images it names, in order.
 struct Page
@@ -549,11 +575,23 @@ QRect bandRows(const QRectF &source, const QRect &picture)
     return (source & QRectF(picture)).toRect() & picture;
 }
 
-Prefetch::Prefetch(Document::Placement placement, Document::Paper paper, bool passingRows)
+namespace {
+std::array<int, 4> keyOf(const QRect &rows)
+{
+    return {rows.x(), rows.y(), rows.width(), rows.height()};
+}
+} // namespace
+
+Prefetch::Prefetch(Document::Placement placement, Document::Paper paper, bool passingRows,
+                   QIODevice *device)
     : placement(placement)
     , paper(paper)
     , passingRows(passingRows)
-{ }
+{
+    // The file's header goes out with its first image: a PDF input is written another way.
+    if (device)
+        file = std::make_unique<PdfFile>(device);
+}
 
 Prefetch::~Prefetch()
 {
@@ -571,8 +609,8 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
     const QRect rows = bandRows(source, picture.rect());
     if (rows.isEmpty())
         return;
-    const std::array<int, 4> key{rows.x(), rows.y(), rows.width(), rows.height()};
-    if (images.count(key) != 0)
+    const std::array<int, 4> key = keyOf(rows);
+    if (images.count(key) != 0 || written.count(key) != 0)
         return;
     if (passingRows) {
         // Decoding waits for the workers rather than holding ever more rows: as many bands at
@@ -581,23 +619,45 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
         const double bandBytes = double(rows.width()) * rows.height() * picture.depth() / 8;
         const int workers = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
         const int bound = qBound(1, int(inFlightBytes / qMax(1.0, bandBytes)), workers);
-        while (!compressing.empty()
-               && (int(compressing.size()) >= bound || compressing.front().second.isFinished())) {
+        while (int(compressing.size()) >= bound) {
             compressing.front().second.waitForFinished();
-            compressing.pop_front();
+            writeDone(false);
         }
     }
     QFuture<CompressedImage> image = QtConcurrent::run(compressRows, std::cref(picture), rows);
     images[key] = image;
     ++startedCount;
-    if (passingRows)
-        compressing.emplace_back(rows, image);
+    compressing.emplace_back(rows, image);
+}
+
+void Prefetch::writeDone(bool all)
+{
+    while (!compressing.empty() && (all || compressing.front().second.isFinished())) {
+        const QRect rows = compressing.front().first;
+        if (file) {
+            const std::array<int, 4> key = keyOf(rows);
+            const auto found = images.find(key);
+            if (found != images.end()) {
+                if (file->isEmpty())
+                    file->header();
+                const int id = file->reserve();
+                writeImage(*file, id, found->second.result());
+                written[key] = id;
+                images.erase(found);
+            }
+        }
+        compressing.pop_front();
+    }
+}
+
+int Prefetch::writtenImage(const QRect &rows) const
+{
+    const auto found = written.find(keyOf(rows));
+    return found == written.end() ? 0 : found->second;
 }
 
 void Prefetch::releaseRows(const QImage &picture, int needed)
 {
-    while (!compressing.empty() && compressing.front().second.isFinished())
-        compressing.pop_front();
     if (!compressing.empty())
         needed = qMin(needed, compressing.front().first.top());
     needed = qMin(needed, picture.height());
@@ -609,7 +669,7 @@ void Prefetch::releaseRows(const QImage &picture, int needed)
 
 QFuture<CompressedImage> Prefetch::take(const QRect &rows)
 {
-    const auto found = images.find({rows.x(), rows.y(), rows.width(), rows.height()});
+    const auto found = images.find(keyOf(rows));
     if (found == images.end())
         return QFuture<CompressedImage>();
     QFuture<CompressedImage> image = found->second;
@@ -639,11 +699,12 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
     // The picture's rows are read only until the last report returns.
     if (rows >= picture.height()) {
         waitForAll();
-        compressing.clear();
+        writeDone(true);
         if (passingRows)
             releaseRows(picture, picture.height());
         return;
     }
+    writeDone(false);
     if (passingRows)
         releaseRows(picture, pendingTop);
 }
@@ -651,7 +712,8 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
            QString *error, Prefetch *prefetch, const std::atomic_bool *cancel)
 {
-    if (!document.pdfSource().bytes.isEmpty()) {
+    const bool imagesWritten = prefetch && prefetch->output() && !prefetch->output()->isEmpty();
+    if (!document.pdfSource().bytes.isEmpty() && !imagesWritten) {
         const VectorResult vector = writeVector(document, device, progress, error, cancel);
         if (vector != VectorResult::NotPossible)
             return vector == VectorResult::Written;
@@ -681,10 +743,18 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     }
 
     // Every image compresses on its own, on every core; pages go out in order as they are done.
+    // Images the prefetch wrote out already are named by their objects.
     QVector<QFuture<CompressedImage>> compressed;
+    QVector<int> writtenIds;
     compressed.reserve(jobs.size());
+    writtenIds.reserve(jobs.size());
     for (const ImageJob &job : qAsConst(jobs)) {
+        writtenIds.append(prefetch && !job.rows.isEmpty() ? prefetch->writtenImage(job.rows) : 0);
         QFuture<CompressedImage> image;
+        if (writtenIds.last() > 0) {
+            compressed.append(image);
+            continue;
+        }
         if (prefetch && !job.rows.isEmpty())
             image = prefetch->take(job.rows);
         if (image.isCanceled()) { // not prefetched
@@ -705,8 +775,22 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         compressed.append(image);
     }
 
-    PdfFile file(device);
-    file.header();
+    std::unique_ptr<PdfFile> own;
+    PdfFile *output = prefetch ? prefetch->output() : nullptr;
+    if (output && output->target() != device) {
+        for (QFuture<CompressedImage> &started : compressed)
+            started.waitForFinished();
+        if (error)
+            *error = QStringLiteral("the page images went to another file");
+        return false;
+    }
+    if (!output) {
+        own = std::make_unique<PdfFile>(device);
+        output = own.get();
+    }
+    if (output->isEmpty())
+        output->header();
+    PdfFile &file = *output;
     const int catalog = file.reserve();
     const int info = file.reserve();
     const int tree = file.reserve();
@@ -724,10 +808,12 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         QByteArray xobjects;
         QList<QPair<int, CompressedImage>> images;
         for (int k = 0; k < page.images.size(); ++k) {
-            const int imageId = file.reserve();
+            const int job = page.images.at(k);
+            const int imageId = writtenIds.at(job) > 0 ? writtenIds.at(job) : file.reserve();
             xobjects +=
                     "/Im" + QByteArray::number(k + 1) + ' ' + QByteArray::number(imageId) + " 0 R ";
-            images.append(qMakePair(imageId, compressed[page.images.at(k)].result()));
+            if (writtenIds.at(job) == 0)
+                images.append(qMakePair(imageId, compressed[job].result()));
         }
         file.object(pageId,
                     "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 "
@@ -736,24 +822,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                             + QByteArray::number(contentId) + " 0 R /Resources << /XObject << "
                             + xobjects + ">> >> >>");
         file.stream(contentId, QByteArray(), page.content);
-        for (const auto &image : qAsConst(images)) {
-            const CompressedImage &c = image.second;
-            const QByteArray size = " /Width " + QByteArray::number(c.width) + " /Height "
-                    + QByteArray::number(c.height) + " /BitsPerComponent 8";
-            QByteArray mask;
-            if (!c.alpha.isEmpty()) {
-                const int maskId = file.reserve();
-                file.stream(maskId,
-                            "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size
-                                    + " /Filter /FlateDecode",
-                            c.alpha);
-                mask = " /SMask " + QByteArray::number(maskId) + " 0 R";
-            }
-            file.stream(image.first,
-                        "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size
-                                + " /Filter /FlateDecode" + mask,
-                        c.rgb);
-        }
+        for (const auto &image : qAsConst(images))
+            writeImage(file, image.first, image.second);
         if (progress)
             progress(i + 1, pages.size());
     }

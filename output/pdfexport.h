@@ -29,6 +29,9 @@ struct CompressedImage
     QByteArray alpha;
 };
 
+// A PDF file being written, object by object.
+class PdfFile;
+
 // The rows of the picture that a band's source rectangle puts on a page.
 QRect bandRows(const QRectF &source, const QRect &picture);
 
@@ -41,11 +44,15 @@ QRect bandRows(const QRectF &source, const QRect &picture);
 // every band that holds them is compressed and no cut can move into them, and decoding waits
 // while as many bands as the workers can take, within a bound in bytes, are compressing: the
 // memory holds a few bands, however tall the picture.
+//
+// With an output device, the PDF's file starts there at once and every compressed image is
+// written to it as soon as it is done, so that the pages' images are not held either; write()
+// must then be given the same device.
 class Prefetch
 {
 public:
     explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4,
-                      bool passingRows = false);
+                      bool passingRows = false, QIODevice *output = nullptr);
     ~Prefetch();
     Prefetch(const Prefetch &) = delete;
     Prefetch &operator=(const Prefetch &) = delete;
@@ -58,6 +65,10 @@ public:
     int untaken() const { return int(images.size()); }
     // The rows at the top of the picture that were given back: they read as zeros now.
     int releasedRows() const { return released; }
+    // The object of the image of these rows in the output; 0 when it was not written there.
+    int writtenImage(const QRect &rows) const;
+    // The PDF file on the output device; null without one.
+    PdfFile *output() const { return file.get(); }
 
 private:
     void start(const QImage &picture, const QRectF &source);
@@ -65,6 +76,8 @@ private:
     // Gives back the rows above those still needed: rows of bands not compressed yet, and
     // rows from the first band not final yet on.
     void releaseRows(const QImage &picture, int needed);
+    // Writes the images done so far (all of them, waiting, with all) to the output, in order.
+    void writeDone(bool all);
 
     Document::Placement placement;
     Document::Paper paper;
@@ -76,6 +89,8 @@ private:
     std::deque<std::pair<QRect, QFuture<CompressedImage>>> compressing;
     int released = 0;
     int pendingTop = 0; // the first row of the first band not final yet
+    std::unique_ptr<PdfFile> file;
+    std::map<std::array<int, 4>, int> written; // rows to the image's object
 };
 
 // Writes the PDF to device, which must be open for writing. False, with error set, when the

@@ -121,8 +121,10 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
     return true;
 }
 
-bool exportPdf(const Document &document, const QString &fileName, const Progress &progress,
-               QString *error, PdfExport::Prefetch *prefetch, const std::atomic_bool *cancel)
+PdfOutput::PdfOutput() = default;
+PdfOutput::~PdfOutput() = default;
+
+bool PdfOutput::open(const QString &fileName, QString *error)
 {
     auto fail = [error](const QString &reason) {
         if (error)
@@ -138,19 +140,52 @@ bool exportPdf(const Document &document, const QString &fileName, const Progress
         return fail(problem);
     // The pages go to a file beside the target first, so that a failed export neither leaves a
     // partial file nor destroys an existing one.
-    ReplacementFile replacement(target);
-    if (!replacement.open(&problem))
+    replacement = std::make_unique<ReplacementFile>(target);
+    if (!replacement->open(&problem)) {
+        replacement.reset();
         return fail(problem);
+    }
+    return true;
+}
+
+QIODevice *PdfOutput::device() const
+{
+    return replacement ? replacement->device() : nullptr;
+}
+
+bool PdfOutput::finish(const Document &document, const Progress &progress, QString *error,
+                       PdfExport::Prefetch *prefetch, const std::atomic_bool *cancel)
+{
+    auto fail = [this, error](const QString &reason) {
+        replacement.reset();
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!replacement)
+        return fail(QStringLiteral("the PDF is not open"));
     errno = 0;
     QString writeError;
-    if (!PdfExport::write(document, replacement.device(), progress, &writeError, prefetch, cancel)) {
+    if (!PdfExport::write(document, replacement->device(), progress, &writeError, prefetch,
+                          cancel)) {
         if (cancel && cancel->load())
             return fail(cancelledMessage());
         const int saved = errno;
         return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
     }
     const int pages = document.sheets().size();
-    return replacement.commit([pages](const QString &path) { return checkPdf(path, pages); }, error);
+    const bool committed = replacement->commit(
+            [pages](const QString &path) { return checkPdf(path, pages); }, error);
+    replacement.reset();
+    return committed;
+}
+
+bool exportPdf(const Document &document, const QString &fileName, const Progress &progress,
+               QString *error, PdfExport::Prefetch *prefetch, const std::atomic_bool *cancel)
+{
+    PdfOutput output;
+    return output.open(fileName, error)
+            && output.finish(document, progress, error, prefetch, cancel);
 }
 
 } // namespace Printing

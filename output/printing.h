@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class Document;
 namespace PdfExport {
 class Prefetch;
 }
+class QIODevice;
 class QPainter;
 class QPrinter;
+class ReplacementFile;
 
 // Printing and PDF export of a document's sheets in its current layout.
 namespace Printing {
@@ -35,6 +38,29 @@ QString refusedTarget(const QString &fileName);
 bool exportPdf(const Document &document, const QString &fileName,
                const Progress &progress = Progress(), QString *error = nullptr,
                PdfExport::Prefetch *prefetch = nullptr, const std::atomic_bool *cancel = nullptr);
+
+// A PDF written to a file beside its target and renamed over it once complete, as exportPdf()
+// does, but opened before the picture loads: page images can go out while it decodes (a
+// prefetch given device()).
+class PdfOutput
+{
+public:
+    PdfOutput();
+    ~PdfOutput();
+    PdfOutput(const PdfOutput &) = delete;
+    PdfOutput &operator=(const PdfOutput &) = delete;
+
+    // False, with error set, when fileName may not or cannot be written.
+    bool open(const QString &fileName, QString *error);
+    QIODevice *device() const;
+    // Writes the sheets and puts the file in place of its target; false with error set when it
+    // cannot, the target then left as it was. Unfinished, nothing is left behind.
+    bool finish(const Document &document, const Progress &progress, QString *error,
+                PdfExport::Prefetch *prefetch = nullptr, const std::atomic_bool *cancel = nullptr);
+
+private:
+    std::unique_ptr<ReplacementFile> replacement;
+};
 
 // What a cancelled save or print says.
 QString cancelledMessage();
