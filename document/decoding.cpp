@@ -234,6 +234,8 @@ public:
         return true;
     }
 
+    ~Source() { PictureMemory::unmarkReadOnce(bytes); }
+
     bool readRest(Document::LoadError *error, QString *errorString,
                   const std::atomic_bool *cancel = nullptr)
     {
@@ -258,6 +260,10 @@ public:
             return false;
         }
         file.close();
+        // A PNG that passes through is read once: what the decoder has read goes back as it
+        // reads.
+        if (decoder == Document::Decoder::PngPassing)
+            PictureMemory::markReadOnce(bytes);
         return true;
     }
 

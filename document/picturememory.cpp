@@ -130,4 +130,53 @@ void releaseAbove(const QImage &picture, int end)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+QMutex readOnceLock;
+QSet<const void *> readOnce;
+} // namespace
+#endif
+
+void markReadOnce(const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    QMutexLocker locker(&readOnceLock);
+    readOnce.insert(bytes.constData());
+#else
+    Q_UNUSED(bytes)
+#endif
+}
+
+void unmarkReadOnce(const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    QMutexLocker locker(&readOnceLock);
+    readOnce.remove(bytes.constData());
+#else
+    Q_UNUSED(bytes)
+#endif
+}
+
+void releaseRead(const QByteArray &bytes, qint64 end)
+{
+#ifdef Q_OS_UNIX
+    {
+        QMutexLocker locker(&readOnceLock);
+        if (!readOnce.contains(bytes.constData()))
+            return;
+    }
+    // Only whole pages inside the bytes: the page that holds the array's own header stays.
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.constData());
+    const uintptr_t to = from + uintptr_t(qBound<qint64>(0, end, bytes.size()));
+    const uintptr_t start = (from + page - 1) / page * page;
+    const uintptr_t stop = to / page * page;
+    if (stop > start)
+        madvise(reinterpret_cast<void *>(start), stop - start, MADV_DONTNEED);
+#else
+    Q_UNUSED(bytes)
+    Q_UNUSED(end)
+#endif
+}
+
 } // namespace PictureMemory

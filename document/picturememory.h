@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 // Memory for a picture's pixels, held as the picture decodes. A picture for the screen is
@@ -26,5 +27,13 @@ void prepare(const QImage &picture, int first, int count);
 // Gives back the memory of the rows above row end of a picture from allocate(Passing): they
 // read as zeros afterwards. Does nothing for other pictures, or where the system cannot.
 void releaseAbove(const QImage &picture, int end);
+
+// Bytes a decoder reads once, from start to end (a PNG that passes through): releaseRead()
+// gives back the memory of what it has read, which reads as zeros afterwards, so that a large
+// file does not stay in memory while its picture decodes. Only bytes marked so are touched;
+// unmark them before they are freed.
+void markReadOnce(const QByteArray &bytes);
+void unmarkReadOnce(const QByteArray &bytes);
+void releaseRead(const QByteArray &bytes, qint64 end);
 
 } // namespace PictureMemory

@@ -229,7 +229,7 @@ struct InflateDeleter
     void operator()(inflate_state *state) const { delete state; }
 };
 
-QImage decodeFast(Chunks chunks, int width, int height, int channels,
+QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height, int channels,
                   const PngDecoder::RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
                   PictureMemory::Use use)
 {
@@ -258,7 +258,8 @@ QImage decodeFast(Chunks chunks, int width, int height, int channels,
     state->avail_in = chunks.size;
     bool crcChecked = chunks.crcMatches();
     bool moreData = true;
-    size_t filled = 0; // bytes of inflated not yet made rows
+    qint64 released = 0; // bytes of the file given back
+    size_t filled = 0;   // bytes of inflated not yet made rows
     int y = 0;
     while (y < height) {
         if (cancel && cancel->load(std::memory_order_relaxed))
@@ -268,6 +269,12 @@ QImage decodeFast(Chunks chunks, int width, int height, int channels,
         if (state->avail_in == 0 && moreData) {
             // The data goes on in the next chunk, when it is one.
             if (chunks.next() && chunks.is("IDAT")) {
+                // What was read of a mapped file is given back as the data goes on.
+                const qint64 read = reinterpret_cast<const char *>(chunks.data) - bytes.constData();
+                if (read - released >= 8 * 1024 * 1024) {
+                    PictureMemory::releaseRead(bytes, read);
+                    released = read;
+                }
                 crcChecked = chunks.crcMatches();
                 state->next_in = const_cast<uint8_t *>(chunks.data);
                 state->avail_in = chunks.size;
@@ -447,7 +454,7 @@ QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
     int height = 0;
     int channels = 0;
     if (fastKind(bytes, chunks, &width, &height, &channels))
-        return decodeFast(chunks, width, height, channels, rowsDecoded, cancel, use);
+        return decodeFast(bytes, chunks, width, height, channels, rowsDecoded, cancel, use);
     return decodeWithSpng(bytes, rowsDecoded, cancel, use);
 }
 
