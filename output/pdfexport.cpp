@@ -242,7 +242,18 @@ public:
         put("\nendstream\nendobj\n");
     }
 
-    void header() { put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"); }
+    // The header, and the objects every file has: its catalog, information and page tree.
+    void header()
+    {
+        put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+        catalog = reserve();
+        info = reserve();
+        tree = reserve();
+    }
+
+    int catalog = 0;
+    int info = 0;
+    int tree = 0;
 
     bool finish(int root, int info)
     {
@@ -791,9 +802,9 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     if (output->isEmpty())
         output->header();
     PdfFile &file = *output;
-    const int catalog = file.reserve();
-    const int info = file.reserve();
-    const int tree = file.reserve();
+    const int catalog = file.catalog;
+    const int info = file.info;
+    const int tree = file.tree;
     QByteArray kids;
     bool cancelled = false;
     for (int i = 0; i < pages.size() && file.ok(); ++i) {
