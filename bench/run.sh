@@ -112,15 +112,13 @@ same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" n
     echo "- PDF size against the release before: $(size "$out/pagimo.pdf") / $(size "$out/baseline.pdf") bytes (no larger)"
     echo "- pages against the release before: every page rendered alike: $same_renders; first page's stored image, pixels differing: $same_images"
     echo
-    echo "Peak memory against height and width: $large_rounds rounds, each picture's commands in turn (pagimo-export, Pillow's decode, the release before); medians, and the median of the per-round ratios to Pillow. Pages: the PDF's page count; same: the PDF is the release before's, byte for byte but its date."
+    echo "Peak memory against height and width: $large_rounds rounds, each picture's commands in turn (pagimo-export, Pillow's decode, the release before); medians, and the median of the per-round ratios to Pillow. Pages: the PDF's page count; same pages: every page rendered alike (pdftoppm) and the PDF no larger than the release before's."
     echo
-    echo "| picture | pagimo-export (s) | / Pillow | peak (MB) | pages | Pillow (s) | Pillow peak (MB) | release before: peak (MB) | same |"
-    echo "|---|---|---|---|---|---|---|---|---|"
-    for size in 1242x20000 1242x60000 1242x200000 1242x400000 2500x40000 5000x40000; do
-        w=${size%x*}
-        h=${size#*x}
-        large="$out/large-$size.png"
-        [ -f "$large" ] || "$bin/bench/pagimo_makepicture" "$w" "$h" "$large" 2>/dev/null
+    echo "| picture | PNG (MB) | pagimo-export (s) | / Pillow | peak (MB) | pages | Pillow (s) | Pillow peak (MB) | release before: peak (MB) | same pages |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+    # One row of the table: label, picture.
+    large_row() {
+        local large=$2
         for name in big bigpillow bigbase; do : >"$out/$name.times"; done
         for _ in $(seq "$large_rounds"); do
             /usr/bin/time -f '%e %M' -o "$out/big.one" "$bin/pagimo-export" "$large" "$out/big.pdf" >/dev/null 2>&1 || echo "0 0" >"$out/big.one"
@@ -135,14 +133,29 @@ same_images=$(compare -metric AE "$out/img-new-000.png" "$out/img-old-000.png" n
         if [ -s "$out/bigbase.times" ]; then
             before=$(megabytes bigbase)
             same=no
-            cmp -s <(grep -av CreationDate "$out/big.pdf") <(grep -av CreationDate "$out/bigbase.pdf") && same=yes
+            [ "$(size "$out/big.pdf")" -le "$(size "$out/bigbase.pdf")" ] && same="no larger"
+            pdftoppm -r 20 "$out/big.pdf" "$out/render-new" && pdftoppm -r 20 "$out/bigbase.pdf" "$out/render-old"
+            for old in "$out"/render-old-*.ppm; do
+                cmp -s "$old" "${old/render-old/render-new}" || same=no
+            done
+            rm -f "$out"/render-*.ppm
+            [ "$same" = "no larger" ] && same="yes, $(size "$out/big.pdf") / $(size "$out/bigbase.pdf") bytes"
         else
             before="refused"
             same="—"
         fi
-        echo "| $w x $h | $(seconds big) | $(ratio big bigpillow) | $(megabytes big) | $pages | $(seconds bigpillow) | $(megabytes bigpillow) | $before | $same |"
+        echo "| $1 | $(size "$large" | awk '{ printf "%.0f", $1 / 1048576 }') | $(seconds big) | $(ratio big bigpillow) | $(megabytes big) | $pages | $(seconds bigpillow) | $(megabytes bigpillow) | $before | $same |"
         rm -f "$out/big.pdf" "$out/bigbase.pdf"
+    }
+    for size in 1242x20000 1242x60000 1242x200000 1242x400000 2500x40000 5000x40000; do
+        large="$out/large-$size.png"
+        [ -f "$large" ] || "$bin/bench/pagimo_makepicture" "${size%x*}" "${size#*x}" "$large" 2>/dev/null
+        large_row "${size/x/ x }" "$large"
     done
+    # Noise makes the PNG and the PDF large: memory must not grow with them either.
+    noisy="$out/noisy-1242x60000.png"
+    [ -f "$noisy" ] || convert "$out/large-1242x60000.png" -attenuate 0.4 +noise Gaussian -depth 8 "$noisy"
+    large_row "1242 x 60000, noisy" "$noisy"
     echo
     echo "Cut placement (pagimo_cutscore; columns: picture, size, placement, cuts, cuts slicing text, cuts touching ink, most text pixels on one cut, largest band / band height):"
     echo
