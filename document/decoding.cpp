@@ -534,7 +534,15 @@ bool Document::load(const QString &path)
         m_pdf = pdf;
         return true;
     }
-    return finishPicture(image, pdf);
+    if (!finishPicture(image, pdf)) { // too small to be a document
+        const LoadError refusal = m_error;
+        const QString reason = m_errorString;
+        clear(QImage(), QStringList());
+        m_error = refusal;
+        m_errorString = reason;
+        return false;
+    }
+    return true;
 }
 
 bool Document::loadSeries(const QStringList &unordered, bool stitch)

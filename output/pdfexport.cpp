@@ -76,17 +76,8 @@ using PdfExport::CompressedImage;
 
 // Buffers up to this size stay with their worker from band to band; larger ones (wide
 // pictures) are taken for one band and given back, so that memory does not grow with width.
+// Such a large allocation is mapped lazily: only as much of it as is written costs memory.
 constexpr size_t keptBufferBytes = 32 * 1024 * 1024;
-
-// Memory for one use: untouched until written (a large allocation is mapped lazily), and only
-// as much of it as is written costs memory.
-struct OneUse
-{
-    explicit OneUse(size_t bytes)
-        : data(new uchar[bytes])
-    { }
-    std::unique_ptr<uchar[]> data;
-};
 
 struct Compressor
 {
@@ -98,11 +89,11 @@ struct Compressor
     QByteArray compress(const uchar *data, size_t size)
     {
         const size_t bound = libdeflate_zlib_compress_bound(handle, size);
-        std::unique_ptr<OneUse> once;
+        std::unique_ptr<uchar[]> once;
         uchar *out;
         if (bound > keptBufferBytes) {
-            once = std::make_unique<OneUse>(bound);
-            out = once->data.get();
+            once.reset(new uchar[bound]);
+            out = once.get();
         } else {
             if (packed.size() < bound)
                 packed.resize(bound);
@@ -143,11 +134,11 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
             return image;
         }
     }
-    std::unique_ptr<OneUse> once;
+    std::unique_ptr<uchar[]> once;
     uchar *plain;
     if (size > keptBufferBytes) {
-        once = std::make_unique<OneUse>(size);
-        plain = once->data.get();
+        once.reset(new uchar[size]);
+        plain = once.get();
     } else {
         if (c.plain.size() < size)
             c.plain.resize(size);
