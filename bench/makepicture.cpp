@@ -29,11 +29,8 @@ int main(int argc, char *argv[])
                                       .split(QLatin1Char(' '));
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0xed, 0xed, 0xed));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(qMax(12, width / 40));
-    painter.setFont(font);
     const int lineHeight = font.pixelSize() * 3 / 2;
     QRandomGenerator random(42);
     int y = 20;
@@ -45,6 +42,14 @@ int main(int argc, char *argv[])
         const int bubbleWidth = width * 3 / 4;
         const int x = mine ? width - bubbleWidth - 20 : 20;
         const int bubbleHeight = lines * lineHeight + 16;
+        // Each bubble is painted on the rows it covers: a painter on the whole picture would
+        // reach only its first 32 767 rows.
+        const int rows = qMin(bubbleHeight, height - y);
+        QImage bubble(image.scanLine(y), width, rows, image.bytesPerLine(), image.format());
+        QPainter painter(&bubble);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.translate(0, -y);
         painter.setPen(Qt::NoPen);
         painter.setBrush(mine ? QColor(0x95, 0xec, 0x69) : Qt::white);
         painter.drawRoundedRect(QRect(x, y, bubbleWidth, bubbleHeight), 8, 8);
@@ -59,7 +64,6 @@ int main(int argc, char *argv[])
         y += bubbleHeight + lineHeight / 2 + int(random.bounded(lineHeight));
         ++message;
     }
-    painter.end();
     if (!image.save(QString::fromLocal8Bit(argv[3]))) {
         std::fprintf(stderr, "makepicture: cannot write %s\n", argv[3]);
         return 1;
