@@ -239,6 +239,17 @@ public:
     bool readRest(Document::LoadError *error, QString *errorString,
                   const std::atomic_bool *cancel = nullptr)
     {
+        // A PNG that passes through is read as the decoder needs it, and what it has read goes
+        // back as it reads: the file is never held whole. The array takes the file's size at
+        // once (its pages cost memory only once read into) and does not move.
+        if (decoder == Document::Decoder::PngPassing && fileBytes > bytes.size()
+            && fileBytes <= std::numeric_limits<int>::max()) {
+            filled = bytes.size();
+            bytes.resize(int(fileBytes));
+            base = bytes.data();
+            PictureMemory::markReadOnce(bytes);
+            return true;
+        }
         const qint64 budget = Document::decodingBudget();
         if (fileBytes >= 0)
             bytes.reserve(int(fileBytes));
@@ -267,6 +278,25 @@ public:
         return true;
     }
 
+    // For a file read as it is needed (fill), bytes read so far; -1 otherwise.
+    qint64 readSoFar() const { return base ? filled : -1; }
+
+    // Reads on until the first n bytes are in, or the file ends; how many are in.
+    qint64 fill(qint64 n)
+    {
+        n = qMin(n, qint64(bytes.size()));
+        while (filled < n) {
+            // In steps of at least a few MB: the decoder asks for a chunk at a time.
+            const qint64 step =
+                    qMin(qMax(n - filled, qint64(4 * 1024 * 1024)), qint64(bytes.size()) - filled);
+            const qint64 got = file.read(base + filled, step);
+            if (got <= 0)
+                break; // the file ended early or cannot be read: the decoder finds it short
+            filled += got;
+        }
+        return filled;
+    }
+
     QByteArray bytes;
     bool pdf = false;
     Document::Decoder decoder = Document::Decoder::Png;
@@ -275,6 +305,8 @@ public:
 
 private:
     QFile file;
+    char *base = nullptr; // where a file read as it is needed goes
+    qint64 filled = 0;
 };
 
 // The picture's formats as the document keeps them: RGB32, or premultiplied ARGB32 when it has
@@ -430,19 +462,26 @@ QImage Document::readImage(const QString &path, LoadError *error, QString *error
     Source source;
     if (!source.open(path, error, errorString, use) || !source.readRest(error, errorString, cancel))
         return QImage();
-    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf, use);
+    std::function<qint64(qint64)> fill;
+    if (source.readSoFar() >= 0)
+        fill = [&source](qint64 n) { return source.fill(n); };
+    return decodeImage(source.bytes, source.pdf, error, errorString, rowsDecoded, cancel, pdf, use,
+                       fill);
 }
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
                              QString *errorString, const RowsDecoded &rowsDecoded,
-                             const std::atomic_bool *cancel, PdfSource *pdf, PictureMemory::Use use)
+                             const std::atomic_bool *cancel, PdfSource *pdf, PictureMemory::Use use,
+                             const std::function<qint64(qint64)> &fill)
 {
     report(error, errorString, LoadError::None, QString());
-    if (namedPdf || bytes.startsWith("%PDF-"))
+    if (!fill && (namedPdf || bytes.startsWith("%PDF-")))
         return decodePdf(bytes, error, errorString, pdf);
     QSize size;
     bool interlaced = false;
-    if (PngDecoder::handles(bytes, &size, &interlaced)) {
+    // Of a file read as it is needed, only the first bytes are in yet.
+    const QByteArray head = fill ? QByteArray::fromRawData(bytes.constData(), int(fill(0))) : bytes;
+    if (PngDecoder::handles(head, &size, &interlaced)) {
         const bool passing = use == PictureMemory::Use::Passing && !interlaced;
         const Decoder decoder = passing ? Decoder::PngPassing : Decoder::Png;
         if (!withinBudget(size, decoder, bytes.size())) {
@@ -453,13 +492,15 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
             return QImage();
         }
         const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel,
-                                                passing ? use : PictureMemory::Use::Screen);
+                                                passing ? use : PictureMemory::Use::Screen, fill);
         if (cancelled(cancel, error, errorString))
             return QImage();
         if (image.isNull())
             report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
         return image;
     }
+    if (fill)
+        fill(bytes.size());
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

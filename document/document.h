@@ -159,12 +159,14 @@ public:
                             const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
                             PictureMemory::Use use = PictureMemory::Use::Screen);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
-    // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode.
+    // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode. With fill,
+    // bytes is a PNG read as it decodes (PngDecoder::Fill): fill makes its bytes readable.
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
                               const RowsDecoded &rowsDecoded = RowsDecoded(),
                               const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
-                              PictureMemory::Use use = PictureMemory::Use::Screen);
+                              PictureMemory::Use use = PictureMemory::Use::Screen,
+                              const std::function<qint64(qint64)> &fill = {});
     // Reads several pictures and joins them into one, as loadSeries() does; paths in the order
     // to join. progress is told after each picture.
     static QImage readSeries(const QStringList &paths, bool stitch, LoadError *error,

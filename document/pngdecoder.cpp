@@ -117,18 +117,22 @@ quint32 bigEndian(const uchar *p)
 class Chunks
 {
 public:
-    explicit Chunks(const QByteArray &bytes)
-        : at(reinterpret_cast<const uchar *>(bytes.constData()) + 8)
-        , end(reinterpret_cast<const uchar *>(bytes.constData()) + bytes.size())
+    Chunks(const QByteArray &bytes, const PngDecoder::Fill &fill)
+        : start(reinterpret_cast<const uchar *>(bytes.constData()))
+        , at(start + 8)
+        , end(start + (fill ? fill(0) : bytes.size()))
+        , fill(fill)
     { }
 
     // The next chunk; false at the end of the data or at a chunk that does not fit in it.
     bool next()
     {
-        if (end - at < 12)
+        if (end - at < 12 && !readable(12))
             return false;
         const quint32 length = bigEndian(at);
-        if (length > 0x7fffffffu || quint64(length) + 12 > quint64(end - at))
+        if (length > 0x7fffffffu)
+            return false;
+        if (quint64(length) + 12 > quint64(end - at) && !readable(qint64(length) + 12))
             return false;
         type = at + 4;
         data = at + 8;
@@ -152,8 +156,19 @@ public:
     quint32 size = 0;
 
 private:
+    // Whether bytes more bytes from the next chunk on can be read, reading them when they
+    // arrive as they are needed.
+    bool readable(qint64 bytes)
+    {
+        if (fill)
+            end = start + fill((at - start) + bytes);
+        return end - at >= bytes;
+    }
+
+    const uchar *start;
     const uchar *at;
     const uchar *end;
+    const PngDecoder::Fill &fill;
 };
 
 // Undoes the filter of one row of 8-bit samples, bpp bytes a pixel, against the row above.
@@ -447,15 +462,20 @@ bool handles(const QByteArray &bytes, QSize *size, bool *interlaced)
 }
 
 QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
-              const std::atomic_bool *cancel, PictureMemory::Use use)
+              const std::atomic_bool *cancel, PictureMemory::Use use, const Fill &fill)
 {
-    Chunks chunks(bytes);
+    Chunks chunks(bytes, fill);
     int width = 0;
     int height = 0;
     int channels = 0;
     if (fastKind(bytes, chunks, &width, &height, &channels))
         return decodeFast(bytes, chunks, width, height, channels, rowsDecoded, cancel, use);
-    return decodeWithSpng(bytes, rowsDecoded, cancel, use);
+    if (!fill)
+        return decodeWithSpng(bytes, rowsDecoded, cancel, use);
+    // libspng reads from a whole file.
+    const qint64 readable = fill(bytes.size());
+    return decodeWithSpng(QByteArray::fromRawData(bytes.constData(), int(readable)), rowsDecoded,
+                          cancel, use);
 }
 
 } // namespace PngDecoder

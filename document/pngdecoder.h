@@ -30,13 +30,19 @@ bool handles(const QByteArray &bytes, QSize *size = nullptr, bool *interlaced = 
 // turned out broken: the picture may not be read any more.
 using RowsDecoded = std::function<void(const QImage &picture, int rows)>;
 
+// For bytes that arrive while the picture decodes (a file read as it is needed): makes at least
+// the first n bytes readable (fewer at the end of the file) and returns how many are. The bytes
+// must not move meanwhile.
+using Fill = std::function<qint64(qint64 n)>;
+
 // The picture; a null image when the data is broken. A file that ends after its last row
 // (without its end chunk, as some tools write) is accepted, as other viewers do.
 // Once cancel is set, decoding stops at the next row with a null image.
 // A picture only passed through (PictureMemory::Use::Passing) can give its rows back once
 // used; an opaque one is then kept as RGB888, three bytes a pixel in rows without padding.
+// With fill, bytes holds only what fill made readable so far.
 QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded = RowsDecoded(),
               const std::atomic_bool *cancel = nullptr,
-              PictureMemory::Use use = PictureMemory::Use::Screen);
+              PictureMemory::Use use = PictureMemory::Use::Screen, const Fill &fill = Fill());
 
 } // namespace PngDecoder

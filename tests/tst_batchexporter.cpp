@@ -4,8 +4,10 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -211,6 +213,8 @@ void tst_BatchExporter::refusals_data()
     QTest::newRow("PNG without rows on standard input")
             << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(40, 30)) << 1
             << "Unsupported image format";
+    QTest::newRow("PNG file cut off in its data")
+            << QStringList{"CUT", "OUT"} << QByteArray() << 1 << "Unsupported image format";
     QTest::newRow("huge picture on standard input")
             << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(30000, 30000)) << 1
             << "too large (30000 × 30000 pixels)";
@@ -237,7 +241,20 @@ void tst_BatchExporter::refusals()
             argument = other;
         else if (argument == "OUT")
             argument = folder + "/out.pdf";
-        else if (argument == "HUGE") {
+        else if (argument == "CUT") {
+            // Noise, so that the file is larger than the first bytes read to judge it.
+            QImage noise(300, 900, QImage::Format_RGB32);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x)
+                    noise.setPixel(x, y, QRandomGenerator::global()->generate());
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+            argument = folder + "/cut.png";
+            QFile file(argument);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(bytes.size() * 3 / 5));
+        } else if (argument == "HUGE") {
             argument = folder + QStringLiteral("/huge-%1.png").arg(++hugeCount);
             QFile file(argument);
             QVERIFY(file.open(QIODevice::WriteOnly));

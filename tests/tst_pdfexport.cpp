@@ -604,18 +604,25 @@ void tst_PdfExport::brokenPng_data()
 }
 
 // A broken PNG ends the decode with a null picture and the readers told to let go; a sound one
-// that merely ends early or carries more data decodes whole.
+// that merely ends early or carries more data decodes whole. Alike for the window, for the
+// exporter, and for a file read as the decoder needs it (here 64 bytes at first, then as much
+// as it asks for).
 void tst_PdfExport::brokenPng()
 {
     QFETCH(QByteArray, png);
     QFETCH(bool, readable);
-    for (PictureMemory::Use use : {PictureMemory::Use::Screen, PictureMemory::Use::Passing}) {
+    const std::function<qint64(qint64)> arriving = [&png](qint64 n) {
+        return qMin(qMax(n, qint64(64)), qint64(png.size()));
+    };
+    for (int path = 0; path < 3; ++path) {
         int last = 0;
         const Document::RowsDecoded rows = [&last](const QImage &, int count) { last = count; };
         Document::LoadError error = Document::LoadError::None;
         QString reason;
-        const QImage decoded =
-                Document::decodeImage(png, false, &error, &reason, rows, nullptr, nullptr, use);
+        const QImage decoded = Document::decodeImage(
+                png, false, &error, &reason, rows, nullptr, nullptr,
+                path == 0 ? PictureMemory::Use::Screen : PictureMemory::Use::Passing,
+                path == 2 ? arriving : std::function<qint64(qint64)>());
         QCOMPARE(!decoded.isNull(), readable);
         if (readable) {
             QCOMPARE(decoded.size(), QSize(40, 30));
