@@ -284,7 +284,7 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         if (state->avail_in == 0 && moreData) {
             // The data goes on in the next chunk, when it is one.
             if (chunks.next() && chunks.is("IDAT")) {
-                // What was read of a mapped file is given back as the data goes on.
+                // What was read of a file read once is given back as the data goes on.
                 const qint64 read = reinterpret_cast<const char *>(chunks.data) - bytes.constData();
                 if (read - released >= 8 * 1024 * 1024) {
                     PictureMemory::releaseRead(bytes, read);
@@ -299,13 +299,15 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         }
         state->next_out = inflated.data() + filled;
         state->avail_out = uint32_t(piece - filled);
+        const uint32_t input = state->avail_in;
         if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
             return broken();
         const size_t produced = size_t(state->next_out - inflated.data()) - filled;
         filled += produced;
         const bool ended = state->block_state == ISAL_BLOCK_FINISH;
-        if (produced == 0 && (ended || (!moreData && state->avail_in == 0)))
-            return broken(); // the data ends before the last row
+        if (produced == 0
+            && (ended || state->avail_in == input || (!moreData && state->avail_in == 0)))
+            return broken(); // the data ends before the last row, or goes nowhere
         size_t used = 0;
         while (y < height && filled - used >= rowBytes + 1) {
             const uchar *row = inflated.data() + used;
