@@ -22,7 +22,7 @@ struct Mapping
     size_t bytes;
 };
 
-// The pictures allocated for passing through, which release() may hand back.
+// The pictures allocated for passing through, whose rows releaseAbove() may give back.
 QMutex passingLock;
 QSet<const void *> passing;
 
@@ -53,9 +53,10 @@ QImage allocate(const QSize &size, QImage::Format format, Use use)
         return QImage();
 #ifdef Q_OS_UNIX
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    // Address space is reserved, not memory: pages are only backed once written.
-    void *address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // Pages are only backed once written. A picture that passes through reserves address space
+    // only: most of it is never held at once.
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (use == Use::Passing ? MAP_NORESERVE : 0);
+    void *address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (address == MAP_FAILED)
         return QImage();
 #ifdef MADV_HUGEPAGE
