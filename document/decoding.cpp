@@ -144,6 +144,20 @@ QString missingReader(const QByteArray &bytes)
             .arg(QLatin1String(kind.name), QLatin1String(kind.package));
 }
 
+// How a PNG decodes for use: row by row, its rows given back, for the exporter; whole for the
+// window, and for an interlaced PNG, whose rows come all at once.
+Document::Decoder pngDecoder(PictureMemory::Use use, bool interlaced)
+{
+    return use == PictureMemory::Use::Passing && !interlaced ? Document::Decoder::PngPassing
+                                                             : Document::Decoder::Png;
+}
+
+// The refusal of a PNG too large for use: the window's names the exporter, which takes more.
+Document::Decoder pngRefusal(PictureMemory::Use use)
+{
+    return pngDecoder(use, false);
+}
+
 QString cannotRead(const QFile &file)
 {
     return Document::tr("无法读取文件：%1").arg(file.errorString());
@@ -203,11 +217,8 @@ public:
         bool interlaced = false;
         Document::Decoder message;
         if (PngDecoder::handles(bytes, &size, &interlaced)) {
-            decoder = use == PictureMemory::Use::Passing && !interlaced
-                    ? Document::Decoder::PngPassing
-                    : Document::Decoder::Png;
-            // Interlaced rows only come all at once: the exporter holds such a picture whole.
-            message = use == PictureMemory::Use::Passing ? Document::Decoder::PngPassing : decoder;
+            decoder = pngDecoder(use, interlaced);
+            message = pngRefusal(use);
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
@@ -482,17 +493,14 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     // Of a file read as it is needed, only the first bytes are in yet.
     const QByteArray head = fill ? QByteArray::fromRawData(bytes.constData(), int(fill(0))) : bytes;
     if (PngDecoder::handles(head, &size, &interlaced)) {
-        const bool passing = use == PictureMemory::Use::Passing && !interlaced;
-        const Decoder decoder = passing ? Decoder::PngPassing : Decoder::Png;
+        const Decoder decoder = pngDecoder(use, interlaced);
         if (!withinBudget(size, decoder, bytes.size())) {
-            report(error, errorString, LoadError::TooLarge,
-                   tooLargeMessage(size,
-                                   use == PictureMemory::Use::Passing ? Decoder::PngPassing
-                                                                      : decoder));
+            report(error, errorString, LoadError::TooLarge, tooLargeMessage(size, pngRefusal(use)));
             return QImage();
         }
-        const QImage image = PngDecoder::decode(bytes, rowsDecoded, cancel,
-                                                passing ? use : PictureMemory::Use::Screen, fill);
+        const QImage image = PngDecoder::decode(
+                bytes, rowsDecoded, cancel,
+                decoder == Decoder::PngPassing ? use : PictureMemory::Use::Screen, fill);
         if (cancelled(cancel, error, errorString))
             return QImage();
         if (image.isNull())

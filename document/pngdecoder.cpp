@@ -108,6 +108,14 @@ QImage allocate(int width, int height, bool alpha, PictureMemory::Use use)
     return PictureMemory::allocate(QSize(width, height), format, use);
 }
 
+// The end of a file that turned out broken: whoever reads its rows lets go.
+QImage broken(const PngDecoder::RowsDecoded &rowsDecoded)
+{
+    if (rowsDecoded)
+        rowsDecoded(QImage(), -1);
+    return QImage();
+}
+
 quint32 bigEndian(const uchar *p)
 {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
@@ -251,11 +259,6 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
     QImage image = allocate(width, height, channels == 4, use);
     if (image.isNull())
         return QImage();
-    auto broken = [&rowsDecoded] {
-        if (rowsDecoded)
-            rowsDecoded(QImage(), -1); // readers let go
-        return QImage();
-    };
     RowWriter writer(image);
     const size_t rowBytes = size_t(width) * size_t(channels);
     // Inflated data lands in a piece of many rows, which the rows are unfiltered from into a
@@ -278,9 +281,9 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
     int y = 0;
     while (y < height) {
         if (cancel && cancel->load(std::memory_order_relaxed))
-            return broken();
+            return broken(rowsDecoded);
         if (!crcChecked)
-            return broken();
+            return broken(rowsDecoded);
         if (state->avail_in == 0 && moreData) {
             // The data goes on in the next chunk, when it is one.
             if (chunks.next() && chunks.is("IDAT")) {
@@ -301,19 +304,19 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         state->avail_out = uint32_t(piece - filled);
         const uint32_t input = state->avail_in;
         if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
-            return broken();
+            return broken(rowsDecoded);
         const size_t produced = size_t(state->next_out - inflated.data()) - filled;
         filled += produced;
         const bool ended = state->block_state == ISAL_BLOCK_FINISH;
         if (produced == 0
             && (ended || state->avail_in == input || (!moreData && state->avail_in == 0)))
-            return broken(); // the data ends before the last row, or goes nowhere
+            return broken(rowsDecoded); // the data ends before the last row, or goes nowhere
         size_t used = 0;
         while (y < height && filled - used >= rowBytes + 1) {
             const uchar *row = inflated.data() + used;
             memcpy(current, row + 1, rowBytes);
             if (!unfilter(row[0], current, above, rowBytes, channels))
-                return broken();
+                return broken(rowsDecoded);
             writer.write(y, current, channels);
             std::swap(above, current);
             used += rowBytes + 1;
@@ -325,7 +328,7 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         filled -= used;
     }
     if (!crcChecked)
-        return broken();
+        return broken(rowsDecoded);
     // Every row is in: the stream's end and its Adler-32 are read when they are there. A file
     // cut off after its last row is taken, as other viewers do.
     while (state->block_state != ISAL_BLOCK_FINISH) {
@@ -333,14 +336,14 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
             if (!(chunks.next() && chunks.is("IDAT")))
                 break;
             if (!chunks.crcMatches())
-                return broken();
+                return broken(rowsDecoded);
             state->next_in = const_cast<uint8_t *>(chunks.data);
             state->avail_in = chunks.size;
         }
         state->next_out = inflated.data();
         state->avail_out = uint32_t(piece);
         if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
-            return broken();
+            return broken(rowsDecoded);
         // More data than the rows take is left unread, as other decoders do.
         if (state->next_out != inflated.data())
             break;
@@ -375,11 +378,6 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
     const int width = image.width();
     const int height = image.height();
     RowWriter writer(image);
-    auto broken = [&rowsDecoded] {
-        if (rowsDecoded)
-            rowsDecoded(QImage(), -1); // readers let go
-        return QImage();
-    };
 
     if (interlaced) {
         // The passes fill rows of RGBA bytes in turn; they become the picture's rows once every
@@ -402,23 +400,23 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
         // Adam7 visits fewer than twice as many rows as the picture has.
         for (qint64 visits = 0; visits <= 2 * qint64(height) + 16; ++visits) {
             if (cancel && cancel->load(std::memory_order_relaxed))
-                return broken();
+                return broken(rowsDecoded);
             spng_row_info info{};
             int status = spng_get_row_info(context.get(), &info);
             if (status == SPNG_EOI)
                 break;
             if (status != 0 || info.row_num >= uint32_t(height))
-                return broken();
+                return broken(rowsDecoded);
             status = spng_decode_row(context.get(), passBits + qsizetype(info.row_num) * rowBytes,
                                      rowBytes);
             if (status == SPNG_EOI)
                 break;
             if (status != 0)
-                return broken();
+                return broken(rowsDecoded);
         }
         spng_row_info info{};
         if (spng_get_row_info(context.get(), &info) != SPNG_EOI)
-            return broken();
+            return broken(rowsDecoded);
         std::vector<uchar> row(rowBytes);
         for (int y = 0; y < height; ++y) {
             if (y % reportRows == 0)
@@ -435,11 +433,11 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
     std::vector<uchar> row(size_t(width) * size_t(channels));
     for (int y = 0; y < height; ++y) {
         if (cancel && cancel->load(std::memory_order_relaxed))
-            return broken();
+            return broken(rowsDecoded);
         const int status = spng_decode_row(context.get(), row.data(), row.size());
         // The last row may end the data: a missing end chunk after it is no loss.
         if (status != 0 && !(status == SPNG_EOI && y == height - 1))
-            return broken();
+            return broken(rowsDecoded);
         writer.write(y, row.data(), channels);
         if (rowsDecoded && ((y + 1) % reportRows == 0 || y + 1 == height))
             rowsDecoded(image, y + 1);

@@ -79,6 +79,19 @@ using PdfExport::CompressedImage;
 // Such a large allocation is mapped lazily: only as much of it as is written costs memory.
 constexpr size_t keptBufferBytes = 32 * 1024 * 1024;
 
+// size bytes to work in: the worker's own buffer (kept), grown as needed, or for a larger size
+// memory for this one use, held by once.
+uchar *scratch(std::vector<uchar> &kept, std::unique_ptr<uchar[]> &once, size_t size)
+{
+    if (size > keptBufferBytes) {
+        once.reset(new uchar[size]);
+        return once.get();
+    }
+    if (kept.size() < size)
+        kept.resize(size);
+    return kept.data();
+}
+
 struct Compressor
 {
     libdeflate_compressor *handle = libdeflate_alloc_compressor(compressionLevel);
@@ -90,15 +103,7 @@ struct Compressor
     {
         const size_t bound = libdeflate_zlib_compress_bound(handle, size);
         std::unique_ptr<uchar[]> once;
-        uchar *out;
-        if (bound > keptBufferBytes) {
-            once.reset(new uchar[bound]);
-            out = once.get();
-        } else {
-            if (packed.size() < bound)
-                packed.resize(bound);
-            out = packed.data();
-        }
+        uchar *out = scratch(packed, once, bound);
         const size_t written = libdeflate_zlib_compress(handle, data, size, out, bound);
         return QByteArray(reinterpret_cast<const char *>(out), int(written));
     }
@@ -117,8 +122,8 @@ Compressor &threadCompressor()
     return compressor;
 }
 
-// Packs rows of picture (RGB32, ARGB32 or premultiplied ARGB32) as RGB bytes and compresses
-// them. Translucent pixels are laid over the sheet's white, as the page shows them.
+// Packs rows of picture (RGB888, RGB32, ARGB32 or premultiplied ARGB32) as RGB bytes and
+// compresses them. Translucent pixels are laid over the sheet's white, as the page shows them.
 CompressedImage compressRows(const QImage &picture, const QRect &rows)
 {
     Compressor &c = threadCompressor();
@@ -127,23 +132,14 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
     CompressedImage image;
     image.width = width;
     image.height = rows.height();
-    if (picture.format() == QImage::Format_RGB888) {
-        // Rows of RGB bytes without padding are the image's data as they stand.
-        if (width == picture.width() && picture.bytesPerLine() == qsizetype(width) * 3) {
-            image.rgb = c.compress(picture.constScanLine(rows.top()), size);
-            return image;
-        }
+    // Whole rows of RGB bytes without padding are the image's data as they stand.
+    if (picture.format() == QImage::Format_RGB888 && width == picture.width()
+        && picture.bytesPerLine() == qsizetype(width) * 3) {
+        image.rgb = c.compress(picture.constScanLine(rows.top()), size);
+        return image;
     }
     std::unique_ptr<uchar[]> once;
-    uchar *plain;
-    if (size > keptBufferBytes) {
-        once.reset(new uchar[size]);
-        plain = once.get();
-    } else {
-        if (c.plain.size() < size)
-            c.plain.resize(size);
-        plain = c.plain.data();
-    }
+    uchar *plain = scratch(c.plain, once, size);
     if (picture.format() == QImage::Format_RGB888) {
         const size_t bytes = size_t(width) * 3;
         for (int y = rows.top(); y <= rows.bottom(); ++y)

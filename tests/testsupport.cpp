@@ -73,6 +73,14 @@ QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &da
     return image;
 }
 
+QImage textLines(int width, int height)
+{
+    QList<QPair<int, int>> lines;
+    for (int y = 20; y < height; y += 37)
+        lines << qMakePair(y, y + 22);
+    return stripWithDarkRows(width, height, lines);
+}
+
 QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight)
 {
     QImage image(width, blockHeight * colours.size(), QImage::Format_RGB32);

@@ -15,6 +15,10 @@ namespace TestSupport {
 // A white picture with dark "text lines": rows in [start, end) of each pair are black.
 QImage stripWithDarkRows(int width, int height, const QList<QPair<int, int>> &darkRows);
 
+// A page of text lines: a strip whose rows are dark 22 rows out of every 37, from row 20 on,
+// so that automatic placement has gaps to move cuts into.
+QImage textLines(int width, int height);
+
 // A picture whose rows are painted in blocks of the given colours, each block blockHeight high.
 QImage colourBlocks(int width, const QList<QColor> &colours, int blockHeight);
 

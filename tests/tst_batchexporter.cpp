@@ -36,12 +36,7 @@ private:
 
 void tst_BatchExporter::initTestCase()
 {
-    // Text lines with gaps, so that automatic placement has something to move.
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 5000; y += 37)
-        lines << qMakePair(y, y + 22);
-    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(),
-                                       "long.png");
+    picture = TestSupport::savePicture(TestSupport::textLines(700, 5000), dir.path(), "long.png");
     QVERIFY(translator.load(":/i18n/pagimo_en.qm"));
     QCoreApplication::installTranslator(&translator);
 }
@@ -288,11 +283,8 @@ void tst_BatchExporter::refusals()
 // room to spare, while the window is told where it can go.
 void tst_BatchExporter::streamsPastWindowBudget()
 {
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 20000; y += 37)
-        lines << qMakePair(y, y + 22);
-    const QString tall = TestSupport::savePicture(TestSupport::stripWithDarkRows(300, 20000, lines),
-                                                  dir.path(), "tall.png");
+    const QString tall =
+            TestSupport::savePicture(TestSupport::textLines(300, 20000), dir.path(), "tall.png");
     const QString roomy = dir.filePath("roomy.pdf");
     const QString tight = dir.filePath("tight.pdf");
     QString out, err;

@@ -331,11 +331,8 @@ void tst_Loading::cancelKeepsDocument()
     MainWindow window;
     const QString small = TestSupport::savePicture(TestSupport::stripWithDarkRows(400, 2000, {}),
                                                    dir.path(), "small.png");
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 40000; y += 37)
-        lines << qMakePair(y, y + 22);
-    const QString tall = TestSupport::savePicture(
-            TestSupport::stripWithDarkRows(1000, 40000, lines), dir.path(), "tall.png");
+    const QString tall =
+            TestSupport::savePicture(TestSupport::textLines(1000, 40000), dir.path(), "tall.png");
     QVERIFY(TestSupport::load(window, small));
     Document *before = window.document;
     const QVector<Document::Band> bands = before->bands();

@@ -420,11 +420,8 @@ void tst_MainWindow::undoCutMove()
 
 void tst_MainWindow::undoAutomaticPlacement()
 {
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 2800; y += 37)
-        lines << qMakePair(y, y + 22);
-    const QString text = TestSupport::savePicture(TestSupport::stripWithDarkRows(500, 2800, lines),
-                                                  dir.path(), "text.png");
+    const QString text =
+            TestSupport::savePicture(TestSupport::textLines(500, 2800), dir.path(), "text.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, text));
     const double placed = window.document->bands().at(0).source.height();

@@ -348,11 +348,8 @@ void tst_PdfExport::prefetchDuringDecode()
 {
     QFETCH(Document::Placement, placement);
     QFETCH(bool, passing);
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 9000; y += 37)
-        lines << qMakePair(y, y + 22);
-    const QString picture = TestSupport::savePicture(
-            TestSupport::stripWithDarkRows(700, 9000, lines), dir.path(), "lines.png");
+    const QString picture =
+            TestSupport::savePicture(TestSupport::textLines(700, 9000), dir.path(), "lines.png");
 
     Document plain;
     plain.setPlacement(placement);

@@ -43,11 +43,7 @@ private:
 
 void tst_ReplacementFile::initTestCase()
 {
-    QList<QPair<int, int>> lines;
-    for (int y = 20; y < 5000; y += 37)
-        lines << qMakePair(y, y + 22);
-    picture = TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 5000, lines), dir.path(),
-                                       "long.png");
+    picture = TestSupport::savePicture(TestSupport::textLines(700, 5000), dir.path(), "long.png");
     QVERIFY(document.load(picture));
 }
 
