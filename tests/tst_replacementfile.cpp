@@ -192,22 +192,22 @@ void tst_ReplacementFile::signalRemovesTemporary()
     QFETCH(int, signal);
     const QString folder = dir.filePath(QStringLiteral("signal-%1").arg(signal));
     QVERIFY(QDir().mkpath(folder));
-    // Tall enough that the export is still running when the temporary appears.
-    const QString tall = TestSupport::savePicture(TestSupport::stripWithDarkRows(1200, 60000, {}),
-                                                  folder, "tall.png");
+    // Half a picture on standard input: the export waits for the rest with its temporary open,
+    // so the signal always comes before the PDF could be complete.
+    QFile source(picture);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
     QProcess process;
-    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {tall, folder + "/out.pdf"});
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {"-", folder + "/out.pdf"});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({"*.part"}, QDir::Files).isEmpty()
-                                     || process.state() == QProcess::NotRunning,
-                             20000);
-    if (process.state() == QProcess::NotRunning)
-        QSKIP("the export finished before it could be interrupted");
+    process.write(bytes.left(bytes.size() / 2));
+    QVERIFY(process.waitForBytesWritten(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({"*.part"}, QDir::Files).isEmpty(), 20000);
     kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QTEST(process.exitCode(), "exitCode");
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"tall.png"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 void tst_ReplacementFile::standardInput_data()
