@@ -435,22 +435,25 @@ void Document::limitDecodingBudget(qint64 bytes)
 qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)
 {
     const double width = qMax(0, size.width());
-    const double pixels = width * qMax(0, size.height());
-    const double bandRows = qMin(double(qMax(0, size.height())), std::floor(width / bandRatio) + 1);
+    const double height = qMax(0, size.height());
+    const double pixels = width * height;
+    const double bandRows = qMin(height, std::floor(width / bandRatio) + 1);
     const double threads = qMax(1, QThread::idealThreadCount());
+    // Bands do not overlap: however many threads there are, those held at once never have more
+    // rows than the picture.
+    const double writing = qMin(threads * bandRows, height);
     if (decoder == Decoder::PngPassing) {
         // The rows of the bands being written out, of the band decoding and of the cut below it
         // (at most four bytes a pixel), each writer's compressed band, and the file.
-        return qint64(
-                qMin(4 * (threads + 2) * width * bandRows + 3 * threads * width * bandRows, 9.0e18)
-                + double(fileBytes));
+        const double held = qMin((threads + 2) * bandRows, height);
+        return qint64(qMin(4 * width * held + 3 * width * writing, 9.0e18) + double(fileBytes));
     }
     // The picture, and whatever its decoder holds beside it at its peak.
     double bytes = 4 * pixels + double(fileBytes);
     if (decoder != Decoder::Png)
         bytes += 4 * pixels;
     // Exporting: every compression thread holds a band's rows as RGB and their compressed form.
-    bytes += threads * 6 * width * bandRows;
+    bytes += 6 * width * writing;
     return bytes >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
                                                                : qint64(bytes);
 }

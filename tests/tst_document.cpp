@@ -23,6 +23,8 @@ private slots:
     void twoDocumentsInOneProcess();
     void decodingBudget_data();
     void decodingBudget();
+    void onlyBandsThatExistCount_data();
+    void onlyBandsThatExistCount();
     void largePdfPageFitsBudget();
     void pngWithoutEnd();
     void undoReturnsToLoadedState();
@@ -171,6 +173,26 @@ void tst_Document::decodingBudget()
     QFETCH(QSize, size);
     QFETCH(Document::Decoder, decoder);
     QTEST(Document::withinBudget(size, decoder), "within");
+}
+
+void tst_Document::onlyBandsThatExistCount_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Document::Decoder>("decoder");
+    QTest::addColumn<double>("bytesPerPixel");
+    // One band: however many threads could write bands, there is one to hold.
+    QTest::newRow("one band, PNG") << QSize(3000, 2000) << Document::Decoder::Png << 10.0;
+    QTest::newRow("one band, reader") << QSize(3000, 2000) << Document::Decoder::Reader << 14.0;
+    QTest::newRow("one band, passing") << QSize(3000, 2000) << Document::Decoder::PngPassing << 7.0;
+}
+
+// The budget counts the bands export holds at once; more threads than bands hold no more.
+void tst_Document::onlyBandsThatExistCount()
+{
+    QFETCH(QSize, size);
+    QFETCH(Document::Decoder, decoder);
+    QFETCH(double, bytesPerPixel);
+    QVERIFY(Document::peakBytes(size, decoder) <= bytesPerPixel * size.width() * size.height());
 }
 
 // A page too large for the budget is rendered at the highest resolution that fits, not refused.
