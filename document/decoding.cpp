@@ -432,20 +432,29 @@ void Document::limitDecodingBudget(qint64 bytes)
     budgetLimit.store(qMin(bytes, maxBudgetBytes));
 }
 
+int Document::bandsAtOnce(double bandBytes)
+{
+    return qBound(1, int(qMin(bytesInFlight / qMax(1.0, bandBytes), 1e6)),
+                  qMax(1, QThread::idealThreadCount()));
+}
+
 qint64 Document::peakBytes(const QSize &size, Decoder decoder, qint64 fileBytes)
 {
     const double width = qMax(0, size.width());
     const double height = qMax(0, size.height());
     const double pixels = width * height;
     const double bandRows = qMin(height, std::floor(width / bandRatio) + 1);
-    const double threads = qMax(1, QThread::idealThreadCount());
-    // Bands do not overlap: however many threads there are, those held at once never have more
-    // rows than the picture.
-    const double writing = qMin(threads * bandRows, height);
+    // Every band but the last keeps at least 70 % of the band height (a cut moves up at most
+    // 15 % of it); a picture no taller than a band is one band.
+    const double bands = height <= bandRows ? 1 : std::ceil(height / (0.7 * bandRows));
+    // The bands compressed at once (each worker keeps its buffers for the band it last wrote):
+    // never more than the picture has, and fewer when they are large.
+    const double atOnce = qMin<double>(bandsAtOnce(3 * width * bandRows), bands);
+    const double writing = atOnce * bandRows;
     if (decoder == Decoder::PngPassing) {
         // The rows of the bands being written out, of the band decoding and of the cut below it
         // (at most four bytes a pixel), each writer's compressed band, and the file.
-        const double held = qMin((threads + 2) * bandRows, height);
+        const double held = qMin((atOnce + 2) * bandRows, height);
         return qint64(qMin(4 * width * held + 3 * width * writing, 9.0e18) + double(fileBytes));
     }
     // The picture, and whatever its decoder holds beside it at its peak.

@@ -188,6 +188,10 @@ public:
     // Lowers the budget for the rest of the process: for tools that decode many untrusted
     // pictures and must stay small and quick.
     static void limitDecodingBudget(qint64 bytes);
+    // How many bands of bandBytes export compresses at once: one a core, and fewer when bands
+    // are large, so that at most bytesInFlight of band rows are held.
+    static int bandsAtOnce(double bandBytes);
+    static constexpr double bytesInFlight = 160.0 * 1024 * 1024;
     // What loading a picture of this size by decoder, from a file of fileBytes, and then
     // exporting it hold at their peak, in bytes.
     static qint64 peakBytes(const QSize &size, Decoder decoder = Decoder::Png, qint64 fileBytes = 0);

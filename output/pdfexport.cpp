@@ -122,6 +122,17 @@ Compressor &threadCompressor()
     return compressor;
 }
 
+// The workers that compress bands of picture's rows: one a core, fewer for large bands, so
+// that the rows of the bands in work, and the buffers each worker keeps, stay bounded however
+// many cores there are.
+QThreadPool *compressionPool(const QImage &picture, const QRect &rows)
+{
+    static QThreadPool pool;
+    const double bandBytes = double(rows.width()) * rows.height() * picture.depth() / 8;
+    pool.setMaxThreadCount(Document::bandsAtOnce(bandBytes));
+    return &pool;
+}
+
 // Packs rows of picture (RGB888, RGB32, ARGB32 or premultiplied ARGB32) as RGB bytes and
 // compresses them. Translucent pixels are laid over the sheet's white, as the page shows them.
 CompressedImage compressRows(const QImage &picture, const QRect &rows)
@@ -613,16 +624,14 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
     if (passingRows) {
         // Decoding waits for the workers rather than holding ever more rows: as many bands at
         // once as there are workers, and fewer when bands are large (wide pictures).
-        constexpr double inFlightBytes = 160.0 * 1024 * 1024;
-        const double bandBytes = double(rows.width()) * rows.height() * picture.depth() / 8;
-        const int workers = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
-        const int bound = qBound(1, int(inFlightBytes / qMax(1.0, bandBytes)), workers);
+        const int bound = compressionPool(picture, rows)->maxThreadCount();
         while (int(compressing.size()) >= bound) {
             compressing.front().second.waitForFinished();
             writeDone(false);
         }
     }
-    QFuture<CompressedImage> image = QtConcurrent::run(compressRows, std::cref(picture), rows);
+    QFuture<CompressedImage> image = QtConcurrent::run(compressionPool(picture, rows), compressRows,
+                                                       std::cref(picture), rows);
     images[key] = image;
     ++startedCount;
     compressing.emplace_back(rows, image);
@@ -768,7 +777,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
             }
             image = job.rows.isEmpty()
                     ? QtConcurrent::run(compressOwn, job.own)
-                    : QtConcurrent::run(compressRows, std::cref(picture), job.rows);
+                    : QtConcurrent::run(compressionPool(picture, job.rows), compressRows,
+                                        std::cref(picture), job.rows);
         }
         compressed.append(image);
     }
