@@ -554,23 +554,12 @@ bool Document::load(const QString &path)
     LoadError error = LoadError::None;
     QString errorString;
     PdfSource pdf;
-    if (!m_passingRows) {
-        QImage image = readImage(path, &error, &errorString, m_rowsDecoded, nullptr, &pdf);
-        if (image.isNull()) {
-            m_error = error;
-            m_errorString = errorString;
-            return false;
-        }
-        if (!adopt(std::move(image), QStringList{path}))
-            return false;
-        m_pdf = pdf;
-        return true;
-    }
-    // The bands are cut as the rows arrive, before the observer may give those rows back.
+    // For output that passes rows through, the bands are cut as the rows arrive, before the
+    // observer may give those rows back.
     bool arriving = false;
     const RowsDecoded observer = m_rowsDecoded;
-    const RowsDecoded rowsDecoded = [this, &arriving, &observer, &path](const QImage &picture,
-                                                                        int rows) {
+    const RowsDecoded cutting = [this, &arriving, &observer, &path](const QImage &picture,
+                                                                    int rows) {
         if (rows >= 0) {
             if (!arriving)
                 beginPicture(picture, QStringList{path});
@@ -580,16 +569,20 @@ bool Document::load(const QString &path)
         if (observer)
             observer(picture, rows);
     };
-    QImage image = readImage(path, &error, &errorString, rowsDecoded, nullptr, &pdf,
-                             PictureMemory::Use::Passing);
+    QImage image = m_passingRows
+            ? readImage(path, &error, &errorString, cutting, nullptr, &pdf,
+                        PictureMemory::Use::Passing)
+            : readImage(path, &error, &errorString, m_rowsDecoded, nullptr, &pdf);
     if (image.isNull()) {
-        clear(QImage(), QStringList());
-        m_paginator.reset();
+        if (m_passingRows) {
+            clear(QImage(), QStringList());
+            m_paginator.reset();
+        }
         m_error = error;
         m_errorString = errorString;
         return false;
     }
-    if (!arriving) { // no rows were reported: the picture came whole
+    if (!arriving) { // the picture came whole
         if (!adopt(std::move(image), QStringList{path}))
             return false;
         m_pdf = pdf;

@@ -176,7 +176,7 @@ public:
     void setRowsDecoded(const RowsDecoded &observer) { m_rowsDecoded = observer; }
     // For output that writes each band out as soon as it is final (the exporter): load() then
     // cuts a PNG into bands as its rows decode, and the observer may give rows back
-    // (PictureMemory::release) once every band that holds them is written out, so that a PNG
+    // (PictureMemory::releaseAbove) once every band that holds them is written out, so that a PNG
     // taller than the window could hold loads in a few bands' memory. A failed load then
     // leaves the document empty.
     void setPassingRows(bool on) { m_passingRows = on; }

@@ -20,7 +20,7 @@ public:
     // and returns the bands that became final, in order. Call with every row at the end.
     QVector<Document::Band> advance(const QImage &picture, int rows);
 
-    // The nominal band height: width ÷ 0.7, in whole rows.
+    // The nominal band height: width ÷ the paper's band ratio, in whole rows.
     int bandHeight() const { return height; }
     // The common print scale the bands so far give: lowered as each cut's move makes a band
     // taller, never above its value for an unedited band.

@@ -16,23 +16,46 @@
 namespace {
 
 #ifdef Q_OS_UNIX
+// Addresses of memory that may be given back, shared by every thread.
+class AddressSet
+{
+public:
+    void insert(const void *address)
+    {
+        QMutexLocker locker(&lock);
+        addresses.insert(address);
+    }
+    void remove(const void *address)
+    {
+        QMutexLocker locker(&lock);
+        addresses.remove(address);
+    }
+    bool contains(const void *address)
+    {
+        QMutexLocker locker(&lock);
+        return addresses.contains(address);
+    }
+
+private:
+    QMutex lock;
+    QSet<const void *> addresses;
+};
+
+// The pictures allocated for passing through, whose rows releaseAbove() may give back.
+AddressSet passing;
+// The bytes marked as read once, which releaseRead() may give back.
+AddressSet readOnce;
+
 struct Mapping
 {
     void *address;
     size_t bytes;
 };
 
-// The pictures allocated for passing through, whose rows releaseAbove() may give back.
-QMutex passingLock;
-QSet<const void *> passing;
-
 void unmap(void *info)
 {
     auto *mapping = static_cast<Mapping *>(info);
-    {
-        QMutexLocker locker(&passingLock);
-        passing.remove(mapping->address);
-    }
+    passing.remove(mapping->address);
     munmap(mapping->address, mapping->bytes);
     delete mapping;
 }
@@ -69,10 +92,8 @@ QImage allocate(const QSize &size, QImage::Format format, Use use)
         unmap(mapping);
         return QImage();
     }
-    if (use == Use::Passing) {
-        QMutexLocker locker(&passingLock);
+    if (use == Use::Passing)
         passing.insert(address);
-    }
     return image;
 #else
     Q_UNUSED(use)
@@ -111,11 +132,8 @@ void releaseAbove(const QImage &picture, int end)
     if (picture.isNull() || end <= 0)
         return;
     const uchar *base = picture.constBits();
-    {
-        QMutexLocker locker(&passingLock);
-        if (!passing.contains(base))
-            return;
-    }
+    if (!passing.contains(base))
+        return;
     // Only whole large pages: the page shared with a kept row stays, and a large page is not
     // broken up.
     constexpr uintptr_t page = 2 * 1024 * 1024;
@@ -131,17 +149,9 @@ void releaseAbove(const QImage &picture, int end)
 #endif
 }
 
-#ifdef Q_OS_UNIX
-namespace {
-QMutex readOnceLock;
-QSet<const void *> readOnce;
-} // namespace
-#endif
-
 void markReadOnce(const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
-    QMutexLocker locker(&readOnceLock);
     readOnce.insert(bytes.constData());
 #else
     Q_UNUSED(bytes)
@@ -151,7 +161,6 @@ void markReadOnce(const QByteArray &bytes)
 void unmarkReadOnce(const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
-    QMutexLocker locker(&readOnceLock);
     readOnce.remove(bytes.constData());
 #else
     Q_UNUSED(bytes)
@@ -161,11 +170,8 @@ void unmarkReadOnce(const QByteArray &bytes)
 void releaseRead(const QByteArray &bytes, qint64 end)
 {
 #ifdef Q_OS_UNIX
-    {
-        QMutexLocker locker(&readOnceLock);
-        if (!readOnce.contains(bytes.constData()))
-            return;
-    }
+    if (!readOnce.contains(bytes.constData()))
+        return;
     // Only whole pages inside the bytes: the page that holds the array's own header stays.
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.constData());

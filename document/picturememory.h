@@ -15,8 +15,8 @@ enum class Use {
     Passing, // rows are released once written out
 };
 
-// A picture of size in format, rows bytesPerLine apart (0: as tight as the format allows,
-// without padding); a null image when the memory cannot be had. Its pixels start as zeros.
+// A picture of size in format, its rows without padding; a null image when the memory cannot
+// be had. Its pixels start as zeros.
 QImage allocate(const QSize &size, QImage::Format format, Use use);
 
 // Makes rows first to first + count - 1 ready to be written at once, rather than page by page

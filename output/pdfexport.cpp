@@ -621,17 +621,17 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
     const std::array<int, 4> key = keyOf(rows);
     if (images.count(key) != 0 || written.count(key) != 0)
         return;
+    QThreadPool *pool = compressionPool(picture, rows);
     if (passingRows) {
         // Decoding waits for the workers rather than holding ever more rows: as many bands at
         // once as there are workers, and fewer when bands are large (wide pictures).
-        const int bound = compressionPool(picture, rows)->maxThreadCount();
-        while (int(compressing.size()) >= bound) {
+        while (int(compressing.size()) >= pool->maxThreadCount()) {
             compressing.front().second.waitForFinished();
             writeDone(false);
         }
     }
-    QFuture<CompressedImage> image = QtConcurrent::run(compressionPool(picture, rows), compressRows,
-                                                       std::cref(picture), rows);
+    QFuture<CompressedImage> image =
+            QtConcurrent::run(pool, compressRows, std::cref(picture), rows);
     images[key] = image;
     ++startedCount;
     compressing.emplace_back(rows, image);
@@ -755,6 +755,15 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     QVector<int> writtenIds;
     compressed.reserve(jobs.size());
     writtenIds.reserve(jobs.size());
+    // Gives up before a page is written: the images started are waited for, since they read
+    // the picture.
+    auto abandon = [&compressed, error](const QString &reason) {
+        for (QFuture<CompressedImage> &started : compressed)
+            started.waitForFinished();
+        if (error)
+            *error = reason;
+        return false;
+    };
     for (const ImageJob &job : qAsConst(jobs)) {
         writtenIds.append(prefetch && !job.rows.isEmpty() ? prefetch->writtenImage(job.rows) : 0);
         QFuture<CompressedImage> image;
@@ -767,13 +776,9 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         if (image.isCanceled()) { // not prefetched
             if (!job.rows.isEmpty() && prefetch && job.rows.top() < prefetch->releasedRows()) {
                 // Those rows were given back: the pages cannot be written right.
-                for (QFuture<CompressedImage> &started : compressed)
-                    started.waitForFinished();
-                if (error)
-                    *error = QStringLiteral("the picture's rows %1 to %2 are no longer held")
-                                     .arg(job.rows.top())
-                                     .arg(job.rows.bottom());
-                return false;
+                return abandon(QStringLiteral("the picture's rows %1 to %2 are no longer held")
+                                       .arg(job.rows.top())
+                                       .arg(job.rows.bottom()));
             }
             image = job.rows.isEmpty()
                     ? QtConcurrent::run(compressOwn, job.own)
@@ -785,13 +790,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
 
     std::unique_ptr<PdfFile> own;
     PdfFile *output = prefetch ? prefetch->output() : nullptr;
-    if (output && output->target() != device) {
-        for (QFuture<CompressedImage> &started : compressed)
-            started.waitForFinished();
-        if (error)
-            *error = QStringLiteral("the page images went to another file");
-        return false;
-    }
+    if (output && output->target() != device)
+        return abandon(QStringLiteral("the page images went to another file"));
     if (!output) {
         own = std::make_unique<PdfFile>(device);
         output = own.get();

@@ -40,7 +40,7 @@ QRect bandRows(const QRectF &source, const QRect &picture);
 // each band as soon as its rows and its cut are final. write() takes the images
 // whose rows the document's bands name; any other band is compressed then.
 //
-// With passingRows, the picture's rows are given back (PictureMemory::release) as soon as
+// With passingRows, the picture's rows are given back (PictureMemory::releaseAbove) as soon as
 // every band that holds them is compressed and no cut can move into them, and decoding waits
 // while as many bands as the workers can take, within a bound in bytes, are compressing: the
 // memory holds a few bands, however tall the picture.
