@@ -1,18 +1,17 @@
 #include "app/settings.h"
+
+#include "logging/logging.h"
 #include "mainwindow/mainwindow.h"
 #include "updater/fvupdater.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QLoggingCategory>
 #include <QIcon>
 #include <QTextCodec>
 #include <QTranslator>
 
 #include <cstdio>
-
-Q_LOGGING_CATEGORY(lcStart, "pagimo.start", QtInfoMsg)
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "document/cutplacement.h"
 
+#include "logging/logging.h"
+
 #include <QImage>
-#include <QLoggingCategory>
 #include <QSysInfo>
 
 #include <array>
 #include <climits>
-
-Q_LOGGING_CATEGORY(lcCut, "pagimo.cut", QtInfoMsg)
 
 namespace CutPlacement {
 

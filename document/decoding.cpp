@@ -3,6 +3,8 @@
 
 #include "document/document.h"
 
+#include "logging/logging.h"
+
 #include "document/paginator.h"
 #include "document/pngdecoder.h"
 #include "document/stitcher.h"
@@ -17,7 +19,6 @@
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QThread>
 
 #include <atomic>
@@ -31,8 +32,6 @@
 #else
 #include <unistd.h>
 #endif
-
-Q_DECLARE_LOGGING_CATEGORY(lcLoad)
 
 namespace {
 

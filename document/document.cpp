@@ -1,16 +1,15 @@
 #include "document/document.h"
 
+#include "logging/logging.h"
+
 #include "document/cutplacement.h"
 #include "document/paginator.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QUndoStack>
-#include <QLoggingCategory>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcLoad, "pagimo.load", QtInfoMsg)
 
 QRectF Document::Sheet::boundingRect() const
 {
@@ -112,6 +111,24 @@ private:
     Document::Layout after;
 };
 
+// A paper change, with the cuts and sheets it replaced and those it made.
+class PaperCommand : public DocumentCommand
+{
+public:
+    PaperCommand(Document *document, Document::Paper paper)
+        : DocumentCommand(document, Document::tr("改变纸张"))
+        , paper(paper)
+    { }
+    void redo() override;
+    void undo() override;
+
+private:
+    Document::Paper paper;
+    bool done = false;
+    Document::Cutting before;
+    Document::Cutting after;
+};
+
 class PageNumbersCommand : public DocumentCommand
 {
 public:
@@ -144,6 +161,9 @@ public:
     static void setLayout(Document *d, Document::Layout l) { d->setLayout(l); }
     static void setShowPageNumbers(Document *d, bool on) { d->setShowPageNumbers(on); }
     static int &handMoved(Document *d) { return d->m_handMovedCuts; }
+    static Document::Cutting cutting(const Document *d) { return d->cutting(); }
+    static void setCutting(Document *d, const Document::Cutting &c) { d->setCutting(c); }
+    static void recut(Document *d, Document::Paper paper) { d->recut(paper); }
 };
 
 void BandsCommand::redo()
@@ -193,6 +213,23 @@ void LayoutCommand::undo()
     DocumentAccess::setLayout(document, before);
 }
 
+void PaperCommand::redo()
+{
+    if (!done) {
+        before = DocumentAccess::cutting(document);
+        DocumentAccess::recut(document, paper);
+        after = DocumentAccess::cutting(document);
+        done = true;
+    } else {
+        DocumentAccess::setCutting(document, after);
+    }
+}
+
+void PaperCommand::undo()
+{
+    DocumentAccess::setCutting(document, before);
+}
+
 void PageNumbersCommand::redo()
 {
     DocumentAccess::setShowPageNumbers(document, on);
@@ -215,7 +252,13 @@ void Document::editCut(int band, double delta)
     if (band < 0 || band >= m_bands.size() || isLoading())
         return;
     m_undoStack->push(new BandsCommand(
-            this, tr("移动分割线"), [band, delta](Document *d) { d->moveCut(band, delta); }, 1));
+            this, tr("移动分割线"),
+            [band, delta](Document *d) {
+                d->moveCut(band, delta);
+                if (band + 1 < d->m_bands.size())
+                    d->m_bands[band].byHand = true;
+            },
+            1));
 }
 
 void Document::editAutoPlacement()
@@ -255,6 +298,114 @@ void Document::editPageNumbers(bool on)
 {
     if (on != m_showPageNumbers)
         m_undoStack->push(new PageNumbersCommand(this, on));
+}
+
+void Document::editPaper(Paper paper)
+{
+    if (paper == m_paper)
+        return;
+    if (isEmpty() || isLoading()) {
+        m_paper = paper;
+        emit paperChanged(paper);
+        return;
+    }
+    m_undoStack->push(new PaperCommand(this, paper));
+}
+
+std::unique_ptr<Document> Document::snapshot() const
+{
+    auto copy = std::make_unique<Document>();
+    copy->m_image = m_image;
+    copy->m_fileName = m_fileName;
+    copy->m_fileNames = m_fileNames;
+    copy->m_title = m_title;
+    copy->m_pdf = m_pdf;
+    copy->m_placement = m_placement;
+    copy->m_paper = m_paper;
+    copy->m_bands = m_bands;
+    copy->m_singleSheets = m_singleSheets;
+    copy->m_fourUpSheets = m_fourUpSheets;
+    copy->m_layout = m_layout;
+    copy->m_showPageNumbers = m_showPageNumbers;
+    copy->m_handMovedCuts = m_handMovedCuts;
+    copy->m_pageRatio = m_pageRatio;
+    copy->m_maxColumnHeight = m_maxColumnHeight;
+    return copy;
+}
+
+Document::Cutting Document::cutting() const
+{
+    return Cutting{m_paper, m_bands, m_singleSheets, m_fourUpSheets, m_pageRatio, m_handMovedCuts};
+}
+
+void Document::setCutting(const Cutting &cutting)
+{
+    m_paper = cutting.paper;
+    m_bands = cutting.bands;
+    m_singleSheets = cutting.single;
+    m_fourUpSheets = cutting.fourUp;
+    m_pageRatio = cutting.pageRatio;
+    m_handMovedCuts = cutting.handMoved;
+    updateColumnHeight();
+    emit loaded();
+    emit paperChanged(m_paper);
+}
+
+void Document::recut(Paper paper)
+{
+    const int oldHeight = bandHeight();
+    m_paper = paper;
+    if (bandHeight() == oldHeight) {
+        // A3 and A5 bands have A4's proportion: every cut stays, only the page is another.
+        emit paperChanged(paper);
+        return;
+    }
+    const QVector<Band> old = m_bands;
+    const int singleMargins = margins(m_singleSheets);
+    const int fourUpMargins = margins(m_fourUpSheets);
+    Paginator paginator(m_placement, m_image.size(), m_paper);
+    QVector<Band> bands = paginator.advance(m_image, m_image.height());
+    double ratio = paginator.pageRatio();
+    // A cut moved by hand takes the nearest new cut below those already taken, where the two
+    // bands it parts could have been dragged to it.
+    int kept = 0;
+    int from = 0;
+    for (int i = 0; i + 1 < old.size(); ++i) {
+        if (!old.at(i).byHand)
+            continue;
+        const double y = old.at(i).source.bottom();
+        int nearest = -1;
+        for (int j = from; j + 1 < bands.size(); ++j) {
+            if (nearest < 0
+                || qAbs(bands.at(j).source.bottom() - y)
+                        < qAbs(bands.at(nearest).source.bottom() - y))
+                nearest = j;
+        }
+        if (nearest < 0)
+            break;
+        const QRectF upper = bands.at(nearest).source;
+        const double total = upper.height() + bands.at(nearest + 1).source.height();
+        const double share = (y - upper.top()) / total;
+        if (share < 0.4 || share > 0.6)
+            continue;
+        Paginator::moveCut(bands, nearest, y - upper.bottom(), &ratio);
+        bands[nearest].byHand = true;
+        bands[nearest].autoCutOffset = 0;
+        from = nearest + 1;
+        ++kept;
+    }
+    m_bands.clear();
+    m_singleSheets.clear();
+    m_fourUpSheets.clear();
+    appendBands(bands);
+    m_pageRatio = ratio;
+    m_handMovedCuts = kept;
+    QSignalBlocker quiet(this);
+    setMargins(SingleLayout, singleMargins);
+    setMargins(FourUpLayout, fourUpMargins);
+    quiet.unblock();
+    emit loaded();
+    emit paperChanged(paper);
 }
 
 namespace {
@@ -591,8 +742,12 @@ const QVector<Document::Sheet> &Document::sheets(Layout layout) const
 
 int Document::margins() const
 {
-    const QVector<Sheet> &all = sheets();
-    return all.isEmpty() ? defaultMargins : all.first().marginsScale;
+    return margins(sheets());
+}
+
+int Document::margins(const QVector<Sheet> &sheets)
+{
+    return sheets.isEmpty() ? defaultMargins : sheets.first().marginsScale;
 }
 
 bool Document::isValidMargins(int percent)

@@ -74,6 +74,8 @@ public:
         QRectF source;
         // What automatic placement moved the cut below this band by; 0 when it did not.
         double autoCutOffset = 0;
+        // Whether the cut below this band was moved by hand and stays where it was put.
+        bool byHand = false;
     };
 
     // One output sheet: one band, or up to four consecutive bands in two columns of two.
@@ -91,6 +93,17 @@ public:
 
         QRectF boundingRect() const;
         QRectF contentRect() const;
+    };
+
+    // How the picture is cut for a paper: what a paper change replaces and its undo restores.
+    struct Cutting
+    {
+        Paper paper = Paper::A4;
+        QVector<Band> bands;
+        QVector<Sheet> single;
+        QVector<Sheet> fourUp;
+        double pageRatio = fullPageRatio;
+        int handMoved = 0;
     };
 
     // Told, while a picture decodes, how many of its rows are ready (const access only, on any
@@ -222,8 +235,14 @@ public:
     // numbers. For a document about to load.
     void carryOver(const Document &previous);
 
+    // A copy of everything output reads, which later edits of this document leave alone: the
+    // picture (shared, not copied), its names and PDF source, the cuts, sheets, paper, layout,
+    // margins and numbering. It has no history. Made on the document's thread; any thread may
+    // then read it.
+    std::unique_ptr<Document> snapshot() const;
+
     Paper paper() const { return m_paper; }
-    // Takes effect at the next load, or at repaginate().
+    // Takes effect at the next load, or at repaginate(); editPaper() is the user's edit.
     void setPaper(Paper paper) { m_paper = paper; }
 
     Placement placement() const { return m_placement; }
@@ -258,6 +277,10 @@ public:
     bool editMarginsTo(int percent);
     void editLayout(Layout layout);
     void editPageNumbers(bool on);
+    // Another paper, as one undoable edit: the bands take its proportion. Cuts moved by hand
+    // stay where they still fit (within 40-60 % of their two new bands); the rest are placed
+    // anew. Margins, layout and numbering stay. An empty document only takes the paper.
+    void editPaper(Paper paper);
     // Cut moves by hand that are applied now (undone ones do not count).
     int handMovedCuts() const { return m_handMovedCuts; }
 
@@ -282,6 +305,7 @@ signals:
     void layoutChanged(Document::Layout layout);
     void marginsChanged(Document::Layout layout);
     void pageNumbersChanged(bool on);
+    void paperChanged(Document::Paper paper);
 
 private:
     // Takes the picture as the document's, from files, and paginates it.
@@ -293,6 +317,7 @@ private:
     // Makes the cuts' placement at load the first step of the history.
     void recordPlacement();
     void updateColumnHeight();
+    static int margins(const QVector<Sheet> &sheets);
     // Raw mutators, used by the commands only.
     void moveCut(int band, double delta);
     void setBands(const QVector<Band> &bands, double ratio);
@@ -302,6 +327,10 @@ private:
     bool stepMargins(QVector<Sheet> &sheets, int step);
     void setSheets(Layout layout, const QVector<Sheet> &sheets);
     void setShowPageNumbers(bool on);
+    Cutting cutting() const;
+    void setCutting(const Cutting &cutting);
+    // Cuts the picture for paper, keeping the cuts moved by hand that still fit.
+    void recut(Paper paper);
 
     QImage m_image;
     QString m_fileName;

@@ -16,7 +16,11 @@ DocumentLoader::DocumentLoader(const QStringList &paths, bool stitch, const Docu
 
 DocumentLoader::~DocumentLoader()
 {
+    // The worker posts its rows to this object: it must be done before the object goes. A
+    // cancelled read stops within a few rows.
     m_cancel->store(true);
+    m_watcher.disconnect(this);
+    m_watcher.waitForFinished();
 }
 
 Document *DocumentLoader::takeDocument()
@@ -34,8 +38,8 @@ void DocumentLoader::start()
     const QStringList paths = m_paths;
     const bool stitch = m_stitch;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    // The worker's reports reach this object on its own thread, or nowhere once it is gone:
-    // receiver is only the address they are posted to, self says whether it is still there.
+    // The worker's reports reach this object on its own thread; it outlives the worker (its
+    // destructor waits), and self says whether it is being destroyed.
     QPointer<DocumentLoader> self(this);
     DocumentLoader *receiver = this;
     m_watcher.setFuture(QtConcurrent::run([paths, stitch, cancel, receiver, self]() -> Result {
@@ -55,8 +59,9 @@ void DocumentLoader::start()
                         },
                         Qt::QueuedConnection);
             };
+            // A PDF's page goes along, so that output keeps it vector.
             result.picture = Document::readImage(paths.first(), &result.error, &result.errorString,
-                                                 rows, cancel.get());
+                                                 rows, cancel.get(), &result.pdf);
         } else {
             const auto progress = [receiver, self](int done, int total) {
                 QMetaObject::invokeMethod(

@@ -23,7 +23,7 @@ public:
     // The new document is placed and laid out as previous is (Document::carryOver).
     DocumentLoader(const QStringList &paths, bool stitch, const Document *previous,
                    QObject *parent = nullptr);
-    // Cancels a running load; the worker ends on its own.
+    // Cancels a running load and waits for its worker to stop.
     ~DocumentLoader() override;
 
     // The document being filled, and afterwards the loaded one (or why it failed).

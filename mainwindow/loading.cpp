@@ -11,6 +11,7 @@
 #include "widgets/popup.h"
 
 #include "mainwindow/usersettings.h"
+#include "mainwindow/windowactions.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -21,16 +22,6 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
-QImage MainWindow::readLongImage(const QString &path)
-{
-    return Document::readImage(path);
-}
-
-QString MainWindow::loadFailureMessage()
-{
-    return Document::loadFailureMessage();
-}
-
 void MainWindow::loadFile(const QString &path)
 {
     loadFiles({path});
@@ -40,17 +31,17 @@ Document::Placement MainWindow::placement() const
 {
     if (!autoPage)
         return Document::Placement::None;
-    return pageBreaksAct->isChecked() ? Document::Placement::PageBreaks
-                                      : Document::Placement::LightRows;
+    return acts->pageBreaksAct->isChecked() ? Document::Placement::PageBreaks
+                                            : Document::Placement::LightRows;
 }
 
 void MainWindow::onPageBreaksToggled(bool on)
 {
-    UserSettings().setValue(QStringLiteral("pageBreaks"), on);
-    if (document->isEmpty() || isBusy())
+    UserSettings().setPageBreaks(on);
+    if (doc->isEmpty() || isBusy())
         return;
-    document->setPlacement(placement());
-    document->repaginate();
+    doc->setPlacement(placement());
+    doc->repaginate();
 }
 
 void MainWindow::loadFiles(const QStringList &paths, bool stitch)
@@ -59,13 +50,13 @@ void MainWindow::loadFiles(const QStringList &paths, bool stitch)
         return;
     if (job) {
         // The document being saved or printed stays until that ends.
-        showNotice(tr("正在保存或打印，请等它结束或取消后再打开"));
+        reportError(tr("正在保存或打印，请等它结束或取消后再打开"));
         emit loadFinished(false);
         return;
     }
     cancelLoad();
-    document->setPlacement(placement());
-    loader = new DocumentLoader(paths, stitch, document, this);
+    doc->setPlacement(placement());
+    loader = new DocumentLoader(paths, stitch, doc, this);
     connect(loader, &DocumentLoader::started, this, &MainWindow::onLoadStarted);
     connect(loader, &DocumentLoader::progress, this, [this](int done, int total) {
         if (total > 0)
@@ -86,8 +77,8 @@ void MainWindow::cancelLoad()
     previous->disconnect(this);
     previous->cancel();
     previous->deleteLater();
-    if (shown != document)
-        presentDocument(document);
+    if (shown != doc)
+        presentDocument(doc);
     setBusy(QString());
     emit loadFinished(false);
 }
@@ -105,34 +96,34 @@ void MainWindow::onLoadFinished(bool loaded)
     finished->deleteLater();
     if (!loaded) {
         const Document *failed = finished->document();
-        if (shown != document)
-            presentDocument(document);
+        if (shown != doc)
+            presentDocument(doc);
         setBusy(QString());
         if (failed->error() == Document::LoadError::Cancelled)
             statusBar()->showMessage(tr("已取消读取"), 5000);
         else
-            showNotice(failed->errorString());
+            reportError(failed->errorString());
         emit loadFinished(false);
         return;
     }
     Document *taken = finished->takeDocument();
     taken->setParent(this);
     takeDocument(taken);
-    addRecent(document->fileNames());
+    addRecent(doc->fileNames());
     emit loadFinished(true);
 }
 
-// doc, loaded, replaces the document: it is shown (or already is), and its history is the one
-// the undo actions follow.
-void MainWindow::takeDocument(Document *doc)
+// loaded replaces the document: it is shown (or already is), and its history is the one the
+// undo actions follow.
+void MainWindow::takeDocument(Document *loaded)
 {
-    Document *previous = document;
-    document = doc;
-    undoGroup->addStack(document->undoStack());
-    if (shown != document)
-        presentDocument(document);
+    Document *previous = doc;
+    doc = loaded;
+    undoGroup->addStack(doc->undoStack());
+    if (shown != doc)
+        presentDocument(doc);
     else
-        connectDocument(document);
+        connectDocument(doc);
     undoGroup->removeStack(previous->undoStack());
     delete previous;
     setBusy(QString());
@@ -142,42 +133,47 @@ void MainWindow::takeDocument(Document *doc)
     updateDocumentStatus();
 }
 
-void MainWindow::connectDocument(Document *doc)
+void MainWindow::connectDocument(Document *connected)
 {
-    for (Document *other : {document, shown}) {
+    for (Document *other : {doc, shown}) {
         if (other)
             other->disconnect(this);
     }
     // A loaded document is shown anew when it is cut anew; one being loaded grows band by band.
-    if (doc == document)
-        connect(doc, &Document::loaded, this, [this] { presentDocument(document); });
-    else
-        connect(doc, &Document::bandsAdded, this, &MainWindow::appendItems);
-    connect(doc, &Document::cutMoved, this, &MainWindow::onCutMoved);
-    connect(doc, &Document::pageRatioChanged, this, [this] {
+    if (connected == doc) {
+        connect(connected, &Document::loaded, this, [this] { presentDocument(doc); });
+        connect(connected, &Document::paperChanged, this, [this](Document::Paper paper) {
+            acts->showPaper(paper);
+            updateDocumentStatus();
+        });
+    } else {
+        connect(connected, &Document::bandsAdded, this, &MainWindow::appendItems);
+    }
+    connect(connected, &Document::cutMoved, this, &MainWindow::onCutMoved);
+    connect(connected, &Document::pageRatioChanged, this, [this] {
         // A lower common scale changes every single sheet, not just the two next to the cut.
-        singleScene->update();
-        twoColScene->update();
+        singleSheetScene->update();
+        fourUpSheetScene->update();
     });
-    connect(doc, &Document::columnHeightChanged, this, [this] { twoColScene->update(); });
-    connect(doc, &Document::marginsChanged, this,
+    connect(connected, &Document::columnHeightChanged, this, [this] { fourUpSheetScene->update(); });
+    connect(connected, &Document::marginsChanged, this,
             [this](Document::Layout layout) { sceneOf(layout)->update(); });
-    connect(doc, &Document::pageNumbersChanged, this, [this] {
-        singleScene->update();
-        twoColScene->update();
+    connect(connected, &Document::pageNumbersChanged, this, [this] {
+        singleSheetScene->update();
+        fourUpSheetScene->update();
     });
-    connect(doc, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
-    connect(doc, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);
+    connect(connected, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
+    connect(connected, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);
 }
 
 // The title names the open picture; a joined series is named by its first and last files, and
 // the status bar lists them all.
 void MainWindow::showFileNames()
 {
-    const QStringList files = document->fileNames();
+    const QStringList files = doc->fileNames();
     if (files.isEmpty()) {
-        if (!document->title().isEmpty())
-            setWindowTitle(QStringLiteral("%1[*] - %2").arg(document->title(), tr("Pagimo")));
+        if (!doc->title().isEmpty())
+            setWindowTitle(QStringLiteral("%1[*] - %2").arg(doc->title(), tr("Pagimo")));
         return;
     }
     const QString first = QFileInfo(files.first()).fileName();
@@ -194,25 +190,25 @@ void MainWindow::showFileNames()
             tr("已拼接 %1 张图片：%2").arg(files.size()).arg(names.join(QStringLiteral(", "))));
 }
 
-void MainWindow::presentDocument(Document *doc)
+void MainWindow::presentDocument(Document *shownDocument)
 {
-    shown = doc;
-    connectDocument(doc);
-    mainScene->clear();
-    singleScene->clear();
-    twoColScene->clear();
+    shown = shownDocument;
+    connectDocument(shown);
+    bandScene->clear();
+    singleSheetScene->clear();
+    fourUpSheetScene->clear();
     bands.clear();
     singleSheets.clear();
     fourUpSheets.clear();
-    appendItems(0, doc->bands().size());
+    appendItems(0, shown->bands().size());
     // A new document starts at its top, and its sheets at sheet 1.
-    mainView->verticalScrollBar()->setValue(mainView->verticalScrollBar()->minimum());
-    leftView->verticalScrollBar()->setValue(leftView->verticalScrollBar()->minimum());
-    twoColsAct->setChecked(doc->layout() == Document::FourUpLayout);
-    onLayoutChanged(doc->layout());
-    if (doc == document) {
+    mainViewWidget->verticalScrollBar()->setValue(mainViewWidget->verticalScrollBar()->minimum());
+    leftViewWidget->verticalScrollBar()->setValue(leftViewWidget->verticalScrollBar()->minimum());
+    acts->twoColsAct->setChecked(shown->layout() == Document::FourUpLayout);
+    onLayoutChanged(shown->layout());
+    if (shown == doc) {
         showFileNames();
-        setWindowModified(!document->undoStack()->isClean());
+        setWindowModified(!doc->undoStack()->isClean());
     }
     updateDocumentStatus();
 }
@@ -225,18 +221,18 @@ void MainWindow::appendItems(int first, int count)
         auto *page = new PageItem(shown, i);
         if (!bands.isEmpty())
             bands.last()->setNext(page);
-        mainScene->addItem(page);
+        bandScene->addItem(page);
         bands << page;
         auto *single = new PreviewItem(shown, Document::SingleLayout, i);
         if (!singleSheets.isEmpty())
             singleSheets.last()->setNext(single);
-        singleScene->addItem(single);
+        singleSheetScene->addItem(single);
         singleSheets << single;
         if (i % 4 == 0) {
             auto *four = new PreviewItem(shown, Document::FourUpLayout, i / 4);
             if (!fourUpSheets.isEmpty())
                 fourUpSheets.last()->setNext(four);
-            twoColScene->addItem(four);
+            fourUpSheetScene->addItem(four);
             fourUpSheets << four;
         }
         // A band lists its single sheet first, then its four-band sheet.
@@ -247,9 +243,9 @@ void MainWindow::appendItems(int first, int count)
     const double width = shown->image().width();
     const double mainHeight =
             bands.isEmpty() ? 0 : bands.last()->y() + bands.last()->boundingRect().height();
-    mainScene->setSceneRect(0, 0, width, mainHeight);
+    bandScene->setSceneRect(0, 0, width, mainHeight);
     for (const QList<PreviewItem *> *items : {&singleSheets, &fourUpSheets}) {
-        QGraphicsScene *scene = items == &singleSheets ? singleScene : twoColScene;
+        QGraphicsScene *scene = items == &singleSheets ? singleSheetScene : fourUpSheetScene;
         if (items->isEmpty()) {
             scene->setSceneRect(0, 0, 0, 0);
             continue;
@@ -268,7 +264,7 @@ const QList<PreviewItem *> &MainWindow::sheetItems(Document::Layout layout) cons
 
 QGraphicsScene *MainWindow::sceneOf(Document::Layout layout) const
 {
-    return layout == Document::FourUpLayout ? twoColScene : singleScene;
+    return layout == Document::FourUpLayout ? fourUpSheetScene : singleSheetScene;
 }
 
 void MainWindow::onCutMoved(int band)
@@ -284,9 +280,8 @@ void MainWindow::onCutMoved(int band)
 
 void MainWindow::onLayoutChanged(Document::Layout layout)
 {
-    twoColsAct->setChecked(layout == Document::FourUpLayout);
+    acts->twoColsAct->setChecked(layout == Document::FourUpLayout);
     updateDocumentStatus();
-    currentLeftScene = sceneOf(layout);
-    leftView->setScene(currentLeftScene);
-    leftView->viewport()->update();
+    leftViewWidget->setScene(sceneOf(layout));
+    leftViewWidget->viewport()->update();
 }

@@ -1,82 +1,41 @@
 #include "mainwindow/mainwindow.h"
 
 #include "document/documentloader.h"
+#include "logging/logging.h"
+#include "mainwindow/outputdialogs.h"
+#include "mainwindow/usersettings.h"
+#include "mainwindow/windowactions.h"
+#include "updater/fvupdater.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
 #include "views/previewitem.h"
-#include "mainwindow/usersettings.h"
-#include "updater/fvupdater.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QUndoGroup>
-#include <QPushButton>
-#include <QPointer>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QLabel>
-#include <QMessageBox>
-#include <QScreen>
-#include <QUndoStack>
-#include <QWheelEvent>
-#include <QApplication>
-#include <QLoggingCategory>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsScene>
-#include <QMenuBar>
-#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintEngine>
-#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QToolBar>
-
-Q_LOGGING_CATEGORY(lcUi, "pagimo.ui", QtInfoMsg)
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <QWheelEvent>
 
 namespace {
-
-// The first and last page of the "page-ranges" option the print dialog gave CUPS, which it
-// takes off the printer; (0, 0) without one.
-QPair<int, int> takeCupsPageRange(QPrinter *printer)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // Qt keeps the options it hands to CUPS under this engine key, as name, value, ...
-    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-    QStringList options = printer->printEngine()->property(cupsOptions).toStringList();
-    for (int i = 0; i + 1 < options.size(); i += 2) {
-        if (options.at(i) != QLatin1String("page-ranges"))
-            continue;
-        int first = 0, last = 0;
-        for (const QString &part : options.at(i + 1).split(QLatin1Char(','))) {
-            const QStringList ends = part.split(QLatin1Char('-'));
-            const int from = ends.first().trimmed().toInt();
-            const int to = ends.size() > 1 ? ends.last().trimmed().toInt() : from;
-            if (from > 0)
-                first = first ? qMin(first, from) : from;
-            last = qMax(last, qMax(from, to));
-        }
-        options.removeAt(i);
-        options.removeAt(i);
-        printer->printEngine()->setProperty(cupsOptions, options);
-        return qMakePair(first, last);
-    }
-#else
-    Q_UNUSED(printer)
-#endif
-    return qMakePair(0, 0);
-}
 
 QGraphicsScene *makeScene()
 {
@@ -90,32 +49,30 @@ QGraphicsScene *makeScene()
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
     , undoGroup(new QUndoGroup(this))
-    , document(new Document(this))
+    , doc(new Document(this))
 {
-    shown = document;
-    undoGroup->addStack(document->undoStack());
-    undoGroup->setActiveStack(document->undoStack());
-    createActions();
-    createMenus();
+    shown = doc;
+    doc->setPaper(UserSettings().paper());
+    undoGroup->addStack(doc->undoStack());
+    undoGroup->setActiveStack(doc->undoStack());
+    acts = new WindowActions(this, undoGroup);
 
-    mainView = new MainView;
-    leftView = new LeftView;
-    mainScene = makeScene();
-    mainView->setScene(mainScene);
-    singleScene = makeScene();
-    twoColScene = makeScene();
-    currentLeftScene = singleScene;
-    leftView->setScene(currentLeftScene);
+    mainViewWidget = new MainView;
+    leftViewWidget = new LeftView;
+    bandScene = makeScene();
+    mainViewWidget->setScene(bandScene);
+    singleSheetScene = makeScene();
+    fourUpSheetScene = makeScene();
+    leftViewWidget->setScene(singleSheetScene);
 
     setWindowTitle(tr("Pagimo") + QStringLiteral("[*]"));
 
-    splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(leftView);
-    splitter->addWidget(mainView);
-    splitter->setSizes({40000, 60000});
-    setCentralWidget(splitter);
+    splitterWidget = new QSplitter(Qt::Horizontal);
+    splitterWidget->addWidget(leftViewWidget);
+    splitterWidget->addWidget(mainViewWidget);
+    splitterWidget->setSizes({40000, 60000});
+    setCentralWidget(splitterWidget);
 
-    createToolBars();
     statusBar()->showMessage(tr("就绪"));
     cancelButton = new QPushButton(tr("取消"));
     cancelButton->setToolTip(tr("停止正在进行的读取、保存或打印 (Esc)"));
@@ -133,250 +90,125 @@ MainWindow::MainWindow()
 
     resize(1024, 768);
 
-    const QSize mainSize = mainView->viewport()->size();
-    mainScene->setSceneRect(0, 0, mainSize.width(), mainSize.height());
-    const QSize leftSize = leftView->viewport()->size();
-    singleScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
-    twoColScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
+    const QSize mainSize = mainViewWidget->viewport()->size();
+    bandScene->setSceneRect(0, 0, mainSize.width(), mainSize.height());
+    const QSize leftSize = leftViewWidget->viewport()->size();
+    singleSheetScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
+    fourUpSheetScene->setSceneRect(0, 0, leftSize.width(), leftSize.height());
 
     setUnifiedTitleAndToolBarOnMac(true);
     setAcceptDrops(true);
 
-    popUp = new PopUp(this);
-    autoPage = true;
+    notice = new PopUp(this);
 
-    connectDocument(document);
+    connectActions();
+    connectDocument(doc);
     connect(undoGroup, &QUndoGroup::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
-    connect(mainView, &MainView::zoomChanged, this, [this](double zoom) {
-        zoomStatus->setText(document->isEmpty() ? QString()
-                                                : tr("缩放 %1%").arg(qRound(zoom * 100)));
+    connect(mainViewWidget, &MainView::zoomChanged, this, [this](double zoom) {
+        zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
     });
     // Ctrl and the wheel zoom the bands, as in every viewer.
-    mainView->viewport()->installEventFilter(this);
+    mainViewWidget->viewport()->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
+    // A job still running is cancelled and waited for before anything it was started from goes;
+    // it tells nobody.
+    if (job) {
+        job->disconnect(this);
+        delete job;
+        job = nullptr;
+    }
+    if (loader) {
+        loader->disconnect(this);
+        delete loader;
+        loader = nullptr;
+    }
     // The views go with the splitter; the scenes, and with them every item, go here.
-    delete mainScene;
-    delete singleScene;
-    delete twoColScene;
+    delete bandScene;
+    delete singleSheetScene;
+    delete fourUpSheetScene;
 }
 
-void MainWindow::createActions()
+void MainWindow::connectActions()
 {
-    helpAct = new QAction(QIcon(QStringLiteral(":/icons/help.png")), tr("指南"), this);
-    helpAct->setShortcut(QKeySequence(tr("Ctrl+H")));
-    helpAct->setStatusTip(tr("打开软件使用指南"));
-    connect(helpAct, &QAction::triggered, this, &MainWindow::onHelpClicked);
-
-    extandAct = new QAction(QIcon(QStringLiteral(":/icons/extand.png")), tr("减少边距"), this);
-    extandAct->setStatusTip(tr("放大图片减少打印边距"));
-    extandAct->setEnabled(false);
-    connect(extandAct, &QAction::triggered, this, &MainWindow::onExtandClicked);
-
-    shrinkAct = new QAction(QIcon(QStringLiteral(":/icons/shrink.png")), tr("增加边距"), this);
-    shrinkAct->setStatusTip(tr("缩小图片增加打印边距"));
-    shrinkAct->setEnabled(false);
-    connect(shrinkAct, &QAction::triggered, this, &MainWindow::onShrinkClicked);
-
-    zoominAct = new QAction(QIcon(QStringLiteral(":/icons/zoomin.png")), tr("放大"), this);
-    zoominAct->setStatusTip(tr("放大画布显示更多细节"));
-    zoominAct->setEnabled(false);
-    connect(zoominAct, &QAction::triggered, this, &MainWindow::onZoominClicked);
-
-    zoomoutAct = new QAction(QIcon(QStringLiteral(":/icons/zoomout.png")), tr("缩小"), this);
-    zoomoutAct->setStatusTip(tr("缩小画布显示更多图片"));
-    zoomoutAct->setEnabled(false);
-    connect(zoomoutAct, &QAction::triggered, this, &MainWindow::onZoomoutClicked);
-
-    // A close look, from the keyboard (and Ctrl with the wheel): up to 4 screen pixels a picture
-    // pixel. The toolbar's buttons keep to shares of the view's width.
-    magnifyAct = new QAction(tr("放大查看"), this);
-    magnifyAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
-    magnifyAct->setEnabled(false);
-    connect(magnifyAct, &QAction::triggered, this, [this] { mainView->zoomBy(1.25); });
-    reduceAct = new QAction(tr("缩小查看"), this);
-    reduceAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
-    reduceAct->setEnabled(false);
-    connect(reduceAct, &QAction::triggered, this, [this] { mainView->zoomBy(1 / 1.25); });
-    fitWidthAct = new QAction(tr("适合宽度"), this);
-    fitWidthAct->setShortcut(QKeySequence(tr("Ctrl+0")));
-    fitWidthAct->setEnabled(false);
-    connect(fitWidthAct, &QAction::triggered, this, [this] {
-        mainView->setWidthRatio(0.75);
-        mainView->fitToWidth(mainView->viewport()->width());
+    const WindowActions &a = *acts;
+    connect(a.helpAct, &QAction::triggered, this, &MainWindow::onHelpClicked);
+    connect(a.extandAct, &QAction::triggered, this, &MainWindow::onExtandClicked);
+    connect(a.shrinkAct, &QAction::triggered, this, &MainWindow::onShrinkClicked);
+    connect(a.zoominAct, &QAction::triggered, this, &MainWindow::onZoominClicked);
+    connect(a.zoomoutAct, &QAction::triggered, this, &MainWindow::onZoomoutClicked);
+    connect(a.magnifyAct, &QAction::triggered, this, [this] { mainViewWidget->zoomBy(1.25); });
+    connect(a.reduceAct, &QAction::triggered, this, [this] { mainViewWidget->zoomBy(1 / 1.25); });
+    connect(a.fitWidthAct, &QAction::triggered, this, [this] {
+        mainViewWidget->setWidthRatio(0.75);
+        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
     });
-
-    openAct = new QAction(QIcon(QStringLiteral(":/icons/open.png")), tr("打开文件"), this);
-    openAct->setShortcut(QKeySequence(tr("Ctrl+O")));
-    openAct->setStatusTip(tr("打开需要操作的图片"));
-    connect(openAct, &QAction::triggered, this, &MainWindow::onOpenClicked);
-
-    saveAct = new QAction(QIcon(QStringLiteral(":/icons/save.png")), tr("保存文件"), this);
-    saveAct->setShortcut(QKeySequence(tr("Ctrl+S")));
-    saveAct->setStatusTip(tr("把多页图片存入到一个PDF文件"));
-    saveAct->setEnabled(false);
-    connect(saveAct, &QAction::triggered, this, &MainWindow::onSaveClicked);
-
-    printAct = new QAction(QIcon(QStringLiteral(":/icons/print.png")), tr("打印"), this);
-    printAct->setShortcut(QKeySequence(tr("Ctrl+P")));
-    printAct->setStatusTip(tr("输出结果到打印机"));
-    printAct->setEnabled(false);
-    connect(printAct, &QAction::triggered, this, &MainWindow::onPrintClicked);
-
-    exitAct = new QAction(tr("退出"), this);
-    // Ctrl+X as always, and the platform's own Quit sequence.
-    exitAct->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(QKeySequence::Quit)});
-    exitAct->setStatusTip(tr("关闭窗口退出应用程序"));
-    connect(exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
-
-    twoColsAct = new QAction(QIcon(QStringLiteral(":/icons/twocols.png")), tr("双排"), this);
-    twoColsAct->setStatusTip(tr("页面单/双排输出切换"));
-    twoColsAct->setCheckable(true);
-    twoColsAct->setEnabled(false);
-    connect(twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
-
-    undoAct = undoGroup->createUndoAction(this, tr("撤销"));
-    undoAct->setShortcut(QKeySequence::Undo);
-    redoAct = undoGroup->createRedoAction(this, tr("重做"));
-    // The platform's own redo keys, and both common ones, each once: a key on two actions, or
-    // twice on one, is ambiguous and does nothing.
-    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence &key :
-         {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}) {
-        if (!redoKeys.contains(key))
-            redoKeys << key;
+    connect(a.openAct, &QAction::triggered, this, &MainWindow::onOpenClicked);
+    connect(a.saveAct, &QAction::triggered, this, &MainWindow::onSaveClicked);
+    connect(a.printAct, &QAction::triggered, this, &MainWindow::onPrintClicked);
+    connect(a.exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
+    connect(a.twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
+    connect(a.pasteAct, &QAction::triggered, this, &MainWindow::onPasteClicked);
+    connect(a.cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
+    connect(a.checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
+    a.pageBreaksAct->setChecked(UserSettings().pageBreaks());
+    connect(a.pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
+    for (auto it = a.paperActs.cbegin(); it != a.paperActs.cend(); ++it) {
+        const Document::Paper paper = it.key();
+        connect(it.value(), &QAction::triggered, this, [this, paper] { onPaperChosen(paper); });
     }
-    redoAct->setShortcuts(redoKeys);
-
-    pasteAct = new QAction(tr("粘贴"), this);
-    // Ctrl+V, and Shift+Insert where the platform has it.
-    pasteAct->setShortcuts(QKeySequence::Paste);
-    pasteAct->setStatusTip(tr("打开剪贴板上的图片或复制的文件"));
-    connect(pasteAct, &QAction::triggered, this, &MainWindow::onPasteClicked);
-
-    cancelAct = new QAction(tr("取消"), this);
-    cancelAct->setShortcut(QKeySequence(Qt::Key_Escape));
-    cancelAct->setStatusTip(tr("停止正在进行的读取、保存或打印"));
-    cancelAct->setEnabled(false);
-    connect(cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
-    addAction(cancelAct);
-
-    checkUpdatesAct = new QAction(tr("检查更新"), this);
-    checkUpdatesAct->setStatusTip(tr("检查是否有新版本"));
-    connect(checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
-
-    pageBreaksAct = new QAction(tr("按空白行分页"), this);
-    pageBreaksAct->setCheckable(true);
-    pageBreaksAct->setChecked(UserSettings().value(QStringLiteral("pageBreaks"), false).toBool());
-    pageBreaksAct->setStatusTip(
-            tr("每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置"));
-    pageBreaksAct->setToolTip(tr("在空白行处分页，保持打印尺寸"));
-    connect(pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
-}
-
-void MainWindow::createMenus()
-{
-    fileMenu = menuBar()->addMenu(tr("文件"));
-    fileMenu->addAction(openAct);
-    recentMenu = fileMenu->addMenu(tr("最近打开"));
+    acts->showPaper(doc->paper());
     fillRecentMenu();
-    fileMenu->addAction(saveAct);
-    fileMenu->addAction(printAct);
-    // The paper the sheets print on, remembered for the next start.
-    paperMenu = fileMenu->addMenu(tr("纸张"));
-    auto *papers = new QActionGroup(this);
-    const Document::Paper chosen =
-            Document::Paper(qBound(0, UserSettings().value(QStringLiteral("paper"), 0).toInt(), 3));
-    document->setPaper(chosen);
-    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A4")),
-                              qMakePair(Document::Paper::A3, QStringLiteral("A3")),
-                              qMakePair(Document::Paper::A5, QStringLiteral("A5")),
-                              qMakePair(Document::Paper::Letter, tr("Letter"))}) {
-        QAction *action = paperMenu->addAction(entry.second);
-        action->setCheckable(true);
-        action->setChecked(entry.first == chosen);
-        papers->addAction(action);
-        const Document::Paper paper = entry.first;
-        connect(action, &QAction::triggered, this, [this, paper] { onPaperChosen(paper); });
-    }
-    fileMenu->addSeparator();
-    fileMenu->addAction(exitAct);
-
-    editMenu = menuBar()->addMenu(tr("编辑"));
-    editMenu->addAction(undoAct);
-    editMenu->addAction(redoAct);
-    editMenu->addSeparator();
-    editMenu->addAction(pasteAct);
-    editMenu->addSeparator();
-    editMenu->addAction(twoColsAct);
-    editMenu->addAction(pageBreaksAct);
-    editMenu->addSeparator();
-    editMenu->addAction(extandAct);
-    editMenu->addAction(shrinkAct);
-    editMenu->addSeparator();
-    editMenu->addAction(zoominAct);
-    editMenu->addAction(zoomoutAct);
-    editMenu->addAction(magnifyAct);
-    editMenu->addAction(reduceAct);
-    editMenu->addAction(fitWidthAct);
-
-    helpMenu = menuBar()->addMenu(tr("帮助"));
-    helpMenu->addAction(helpAct);
-    helpMenu->addAction(checkUpdatesAct);
 }
 
-void MainWindow::createToolBars()
+void MainWindow::reportError(const QString &text)
 {
-    mainToolBar = addToolBar(tr("main"));
-    mainToolBar->addAction(openAct);
-    mainToolBar->addAction(saveAct);
-    mainToolBar->addAction(printAct);
-    mainToolBar->addSeparator();
-    mainToolBar->addAction(twoColsAct);
-    mainToolBar->addSeparator();
-    mainToolBar->addAction(extandAct);
-    mainToolBar->addAction(shrinkAct);
-    mainToolBar->addSeparator();
-    mainToolBar->addAction(zoominAct);
-    mainToolBar->addAction(zoomoutAct);
-    mainToolBar->addSeparator();
-    mainToolBar->addAction(helpAct);
+    notice->setPopupText(text);
+    notice->show();
+    statusBar()->showMessage(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
-void MainWindow::showNotice(const QString &text)
+bool MainWindow::isBusy() const
 {
-    popUp->setPopupText(text);
-    popUp->show();
+    return loader || job;
+}
+
+bool MainWindow::hasUnsavedEdits() const
+{
+    return !doc->isEmpty() && !doc->undoStack()->isClean();
+}
+
+QGraphicsScene *MainWindow::currentLeftScene() const
+{
+    return sceneOf(doc->layout());
 }
 
 void MainWindow::onOpenClicked()
 {
     qCDebug(lcUi) << "onOpen";
     // Several pictures may be chosen at once: a screenshot series is joined into one.
-    const QStringList paths = QFileDialog::getOpenFileNames(
-            this, tr("open an image file"), lastFolder(QStringLiteral("lastOpenFolder")),
-            openFilters().join(QStringLiteral(";;")));
+    const QStringList paths =
+            OutputDialogs::askPictures(this, lastFolder(UserSettings().lastOpenFolder()));
     if (paths.isEmpty())
         return;
     // The open dialog starts where the last picture came from; Save keeps its own folder.
-    UserSettings().setValue(QStringLiteral("lastOpenFolder"),
-                            QFileInfo(paths.first()).absolutePath());
+    UserSettings().setLastOpenFolder(QFileInfo(paths.first()).absolutePath());
     replaceDocument([this, paths] { loadFiles(paths); });
 }
 
 void MainWindow::replaceDocument(const std::function<void()> &open)
 {
     pendingOpen = nullptr;
-    if (document->handMovedCuts() == 0 || document->undoStack()->isClean() || isBusy()) {
+    if (!hasUnsavedEdits() || isBusy()) {
         open();
         return;
     }
-    // Cuts moved by hand would be lost without a word: ask, as quitting does.
+    // Edits would be lost without a word: ask, as quitting does.
     QMessageBox box(QMessageBox::Question, tr("打开"),
-                    tr("分割线已手动调整，尚未保存为PDF。打开新的图片前要保存吗？"),
+                    tr("有尚未保存为PDF的修改。打开新的图片前要保存吗？"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
@@ -393,11 +225,6 @@ void MainWindow::replaceDocument(const std::function<void()> &open)
     }
 }
 
-void MainWindow::onResizeClicked()
-{
-    qCDebug(lcUi) << "onResize";
-}
-
 void MainWindow::onHelpClicked()
 {
     HelpDialog dialog;
@@ -410,29 +237,29 @@ void MainWindow::onHelpClicked()
 
 void MainWindow::onExtandClicked()
 {
-    document->editMargins(-Document::marginStep);
+    doc->editMargins(-Document::marginStep);
 }
 
 void MainWindow::onShrinkClicked()
 {
-    document->editMargins(Document::marginStep);
+    doc->editMargins(Document::marginStep);
 }
 
 void MainWindow::onZoominClicked()
 {
-    const double r = mainView->widthRatio();
+    const double r = mainViewWidget->widthRatio();
     if (0.9 > r) {
-        mainView->setWidthRatio(r + 0.05);
-        mainView->fitToWidth(mainView->viewport()->width());
+        mainViewWidget->setWidthRatio(r + 0.05);
+        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
     }
 }
 
 void MainWindow::onZoomoutClicked()
 {
-    const double r = mainView->widthRatio();
+    const double r = mainViewWidget->widthRatio();
     if (r > 0.45) {
-        mainView->setWidthRatio(r - 0.05);
-        mainView->fitToWidth(mainView->viewport()->width());
+        mainViewWidget->setWidthRatio(r - 0.05);
+        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
     }
 }
 
@@ -443,13 +270,14 @@ void MainWindow::onExitClicked()
 
 void MainWindow::onPaperChosen(Document::Paper paper)
 {
-    UserSettings().setValue(QStringLiteral("paper"), int(paper));
-    if (paper == document->paper())
+    // The document holds still while a job writes it; the menu is off then, and a choice that
+    // slips through is not taken.
+    if (isBusy()) {
+        acts->showPaper(doc->paper());
         return;
-    document->setPaper(paper);
-    // The bands take the paper's proportion: the picture is cut anew.
-    if (!document->isEmpty() && !isBusy())
-        document->repaginate();
+    }
+    UserSettings().setPaper(paper);
+    doc->editPaper(paper);
 }
 
 void MainWindow::onCheckUpdatesClicked()
@@ -459,26 +287,48 @@ void MainWindow::onCheckUpdatesClicked()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (document->handMovedCuts() > 0 && !document->undoStack()->isClean()) {
-        const auto answer = QMessageBox::question(
-                this, tr("退出"), tr("分割线已手动调整，尚未保存为PDF。确定要退出吗？"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+    if (job) {
+        // The save or print under way ends first, and the window closes after it. Asked again,
+        // the job is cancelled.
+        event->ignore();
+        if (closeAfterJob)
+            job->cancel();
+        closeAfterJob = true;
+        statusBar()->showMessage(
+                job->kind() == OutputJob::Kind::Save
+                        ? tr("正在完成保存，完成后关闭窗口…（再次关闭则取消保存）")
+                        : tr("正在完成打印，完成后关闭窗口…（再次关闭则取消打印）"));
+        return;
+    }
+    if (hasUnsavedEdits()) {
+        QMessageBox box(QMessageBox::Question, tr("退出"),
+                        tr("有尚未保存为PDF的修改。退出前要保存吗？"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            // Closed once the save succeeds; a cancelled or failed save keeps the window.
+            event->ignore();
+            pendingOpen = [this] { close(); };
+            onSaveClicked();
+            return;
+        case QMessageBox::Discard:
+            break;
+        default:
             event->ignore();
             return;
         }
     }
-    UserSettings settings;
-    settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
-    settings.setValue(QStringLiteral("windowState"), saveState());
+    cancelLoad();
+    UserSettings().setWindow(saveGeometry(), saveState());
     event->accept();
 }
 
 void MainWindow::restoreWindowState()
 {
     const UserSettings settings;
-    if (restoreGeometry(settings.value(QStringLiteral("windowGeometry")).toByteArray()))
-        restoreState(settings.value(QStringLiteral("windowState")).toByteArray());
+    if (restoreGeometry(settings.windowGeometry()))
+        restoreState(settings.windowState());
     // Another screen, or another scale factor, since (or, the first time, a large scale
     // factor): the window stays wholly on this one.
     const QScreen *screen = this->screen();
@@ -508,43 +358,31 @@ void MainWindow::restoreWindowState()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mainView->viewport() && event->type() == QEvent::Wheel) {
+    if (watched == mainViewWidget->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
-            if (!document->isEmpty() && wheel->angleDelta().y() != 0)
-                mainView->zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
+            if (!doc->isEmpty() && wheel->angleDelta().y() != 0)
+                mainViewWidget->zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::onAutoCutClicked()
-{
-    autoCutAll();
-}
-
-void MainWindow::autoCutAll()
-{
-    document->editAutoPlacement();
-}
-
 void MainWindow::onTwoColsClicked()
 {
-    qCDebug(lcUi) << "TwoCols";
-    document->editLayout(document->layout() == Document::SingleLayout ? Document::FourUpLayout
-                                                                      : Document::SingleLayout);
+    doc->editLayout(doc->layout() == Document::SingleLayout ? Document::FourUpLayout
+                                                            : Document::SingleLayout);
 }
 
 void MainWindow::refitViews()
 {
-    mainView->fitToWidth(mainView->viewport()->width());
-    leftView->fitToWidth(leftView->viewport()->width());
+    mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
+    leftViewWidget->fitToWidth(leftViewWidget->viewport()->width());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    qCDebug(lcUi) << "resizeEvent";
     refitViews();
     QMainWindow::resizeEvent(event);
 }
@@ -575,9 +413,8 @@ bool MainWindow::openMimeData(const QMimeData *data)
     QStringList paths;
     const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls) {
-        const QString text = url.toString();
-        qCDebug(lcUi) << text;
 #ifdef Q_OS_WIN
+        const QString text = url.toString();
         if (!text.startsWith(QLatin1String("file:///")))
             continue;
         paths << text.mid(8);
@@ -588,7 +425,6 @@ bool MainWindow::openMimeData(const QMimeData *data)
         paths << url.toLocalFile();
 #endif
     }
-    qCDebug(lcUi) << paths;
     if (!paths.isEmpty()) {
         loadFiles(paths);
         return true;
@@ -608,217 +444,33 @@ void MainWindow::onPasteClicked()
 {
     replaceDocument([this] {
         if (!openMimeData(QGuiApplication::clipboard()->mimeData()))
-            showNotice(tr("剪贴板上没有可以打开的图片或文件"));
+            reportError(tr("剪贴板上没有可以打开的图片或文件"));
     });
 }
 
 void MainWindow::loadPicture(const QImage &picture, const QString &title)
 {
     if (job) {
-        showNotice(tr("正在保存或打印，请等它结束或取消后再打开"));
+        reportError(tr("正在保存或打印，请等它结束或取消后再打开"));
         return;
     }
     cancelLoad();
     if (!Document::withinBudget(picture.size())) {
-        showNotice(Document::tooLargeMessage(picture.size()));
+        reportError(Document::tooLargeMessage(picture.size()));
         return;
     }
     auto *pasted = new Document(this);
-    document->setPlacement(placement());
-    pasted->carryOver(*document);
+    doc->setPlacement(placement());
+    pasted->carryOver(*doc);
     if (!pasted->setImage(picture.convertToFormat(picture.hasAlphaChannel()
                                                           ? QImage::Format_ARGB32_Premultiplied
                                                           : QImage::Format_RGB32),
                           title)) {
-        showNotice(pasted->errorString());
+        reportError(pasted->errorString());
         delete pasted;
         return;
     }
     takeDocument(pasted);
-}
-
-void MainWindow::printPages(QPainter *painter, QPrinter *printer)
-{
-    Printing::printSheets(*document, painter, printer, printProgress);
-}
-
-void MainWindow::onPrintClicked()
-{
-    qCDebug(lcUi) << "onPrint";
-    if (isBusy())
-        return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
-    // The dialog opens with the paper the sheets were laid out for.
-    printer->setPageSize(Document::pageSizeOf(document->paper()));
-    const int sheets = document->sheets().size();
-    QPrintDialog dialog(printer.get(), this);
-    dialog.setWindowTitle(tr("打印"));
-    dialog.setMinMax(1, sheets);
-    printer->setFromTo(1, sheets);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // The range the dialog passes to CUPS as well: taken from there, and dropped there, since
-    // the pages drawn are the range already (CUPS would pick pages out of them again, and print
-    // a blank page for a range past them).
-    const QPair<int, int> cupsRange = takeCupsPageRange(printer.get());
-    if (cupsRange.first > 0 || printer->printRange() == QPrinter::PageRange) {
-        int from = cupsRange.first > 0 ? cupsRange.first : printer->fromPage();
-        int to = cupsRange.first > 0 ? cupsRange.second : printer->toPage();
-        if (!clampRange(sheets, from, to)) {
-            showNotice(tr("所选页码范围内没有页面（共%1页）").arg(sheets));
-            return;
-        }
-        printer->setFromTo(from, to);
-    } else {
-        printer->setFromTo(0, 0);
-    }
-    qCDebug(lcUi).nospace() << "fromPage:" << printer->fromPage() << ",toPage:" << printer->toPage()
-                            << ",numCopies:" << printer->copyCount();
-    startPrint(printer);
-}
-
-void MainWindow::startPrint(const std::shared_ptr<QPrinter> &printer)
-{
-    if (isBusy() || document->isEmpty())
-        return;
-    // The sheets are drawn on the printer off the GUI thread; the document waits for the end.
-    const Document *doc = document;
-    // The job carries the picture's name, as print queues list it.
-    const QString name = document->displayName();
-    printer->setDocName(name.isEmpty() ? QStringLiteral("Pagimo") : name);
-    auto opened = std::make_shared<bool>(true);
-    startJob(
-            tr("正在打印"),
-            [printer, doc, opened](const std::atomic_bool &cancel,
-                                   const Printing::Progress &progress) {
-                QPainter painter;
-                if (!painter.begin(printer.get())) {
-                    *opened = false;
-                    return false;
-                }
-                painter.setRenderHint(QPainter::LosslessImageRendering);
-                const bool printed =
-                        Printing::printSheets(*doc, &painter, printer.get(), progress, &cancel);
-                if (!printed)
-                    printer->abort();
-                painter.end();
-                return printed;
-            },
-            [this, opened](bool printed, bool cancelled) {
-                if (!*opened)
-                    showNotice(tr("无法连接打印机"));
-                else if (cancelled)
-                    statusBar()->showMessage(tr("已取消打印"), 5000);
-                emit printFinished(printed);
-            });
-}
-
-bool MainWindow::exportPdf(const QString &fileName, QString *error)
-{
-    return Printing::exportPdf(*document, fileName, printProgress, error);
-}
-
-void MainWindow::onSaveClicked()
-{
-    if (isBusy())
-        return;
-    // Proposed: the picture's name as a PDF, in the folder last used (or the picture's own).
-    const QString picture = document->fileName();
-    QString base = QStringLiteral("pagimo");
-    if (!picture.isEmpty() && picture != QLatin1String("-"))
-        base = QFileInfo(picture).completeBaseName();
-    else if (!document->title().isEmpty()) // a pasted picture: named by when it was saved
-        base = document->title() + QLatin1Char(' ')
-                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString proposal = QDir(lastFolder(QStringLiteral("lastSaveFolder")))
-                                     .filePath(base + QStringLiteral(".pdf"));
-    const QString chosen =
-            QFileDialog::getSaveFileName(this, tr("导出到PDF"), proposal, QStringLiteral("*.pdf"));
-    qCDebug(lcUi) << "filename:" << chosen;
-    if (chosen.isEmpty()) {
-        pendingOpen = nullptr;
-        return;
-    }
-    saveAs(pdfFileName(chosen));
-}
-
-void MainWindow::saveAs(const QString &fileName)
-{
-    if (isBusy() || document->isEmpty())
-        return;
-    UserSettings().setValue(QStringLiteral("lastSaveFolder"), QFileInfo(fileName).absolutePath());
-    // The file is the document as it was when saving began: edits wait for the end.
-    const Document *doc = document;
-    auto reason = std::make_shared<QString>();
-    startJob(
-            tr("正在写入PDF"),
-            [doc, fileName, reason](const std::atomic_bool &cancel,
-                                    const Printing::Progress &progress) {
-                return Printing::exportPdf(*doc, fileName, progress, reason.get(), nullptr, &cancel);
-            },
-            [this, fileName, reason](bool written, bool cancelled) {
-                if (written) {
-                    document->undoStack()->setClean();
-                    showNotice(tr("分页图片已输出至文件") + fileName);
-                    statusBar()->showMessage(tr("已保存：%1（%2 页）")
-                                                     .arg(QFileInfo(fileName).fileName())
-                                                     .arg(document->sheets().size()));
-                    if (pendingOpen) {
-                        const std::function<void()> open = pendingOpen;
-                        pendingOpen = nullptr;
-                        open();
-                    }
-                } else if (cancelled) {
-                    pendingOpen = nullptr;
-                    statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
-                } else {
-                    pendingOpen = nullptr;
-                    showNotice(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n') + *reason);
-                }
-                emit saveFinished(written);
-            });
-}
-
-void MainWindow::startJob(
-        const QString &text,
-        const std::function<bool(const std::atomic_bool &, const Printing::Progress &)> &work,
-        const std::function<void(bool, bool)> &done)
-{
-    jobCancel = std::make_shared<std::atomic_bool>(false);
-    job = new QFutureWatcher<bool>(this);
-    setBusy(text);
-    // Pages done are told from the worker; they reach the status bar through the event loop.
-    QPointer<MainWindow> self(this);
-    const Printing::Progress outer = printProgress;
-    const Printing::Progress progress = [self, text, outer](int page, int pages) {
-        if (outer)
-            outer(page, pages);
-        QMetaObject::invokeMethod(
-                qApp,
-                [self, text, page, pages] {
-                    if (self && self->job)
-                        self->statusBar()->showMessage(
-                                tr("%1：第 %2 / %3 页").arg(text).arg(page).arg(pages));
-                },
-                Qt::QueuedConnection);
-    };
-    const std::shared_ptr<std::atomic_bool> cancel = jobCancel;
-    connect(job, &QFutureWatcher<bool>::finished, this, [this, done, cancel] {
-        const bool ok = job->result();
-        job->deleteLater();
-        job = nullptr;
-        setBusy(QString());
-        done(ok, !ok && cancel->load());
-    });
-    job->setFuture(QtConcurrent::run([work, cancel, progress] { return work(*cancel, progress); }));
-}
-
-void MainWindow::cancelJob()
-{
-    if (loader)
-        loader->cancel();
-    if (jobCancel)
-        jobCancel->store(true);
 }
 
 // While a job runs the window stays live, but the document holds still: no edit, no other job.
@@ -830,59 +482,32 @@ void MainWindow::setBusy(const QString &text)
     else if (!busy && cancelButton->isVisible())
         QApplication::restoreOverrideCursor();
     cancelButton->setVisible(busy);
-    cancelAct->setEnabled(busy);
+    acts->cancelAct->setEnabled(busy);
     statusBar()->showMessage(busy ? text + QStringLiteral("…") : tr("就绪"));
-    mainView->setInteractive(!busy);
-    leftView->setInteractive(!busy);
+    mainViewWidget->setInteractive(!busy);
+    leftViewWidget->setInteractive(!busy);
     updateActions();
 }
 
 void MainWindow::updateActions()
 {
-    const bool ready = !document->isEmpty() && !isBusy() && shown == document;
-    for (QAction *action :
-         {saveAct, printAct, twoColsAct, zoominAct, zoomoutAct, magnifyAct, reduceAct, fitWidthAct})
+    const WindowActions &a = *acts;
+    const bool ready = !doc->isEmpty() && !isBusy() && shown == doc;
+    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.zoominAct, a.zoomoutAct,
+                            a.magnifyAct, a.reduceAct, a.fitWidthAct})
         action->setEnabled(ready);
-    extandAct->setEnabled(ready && document->margins() > 0);
-    shrinkAct->setEnabled(ready && document->margins() < Document::maxMargins);
-    undoGroup->setActiveStack(isBusy() ? nullptr : document->undoStack());
-    pageBreaksAct->setEnabled(!isBusy());
+    a.extandAct->setEnabled(ready && doc->margins() > 0);
+    a.shrinkAct->setEnabled(ready && doc->margins() < Document::maxMargins);
+    undoGroup->setActiveStack(isBusy() ? nullptr : doc->undoStack());
+    a.pageBreaksAct->setEnabled(!isBusy());
+    a.paperMenu->setEnabled(!isBusy());
 }
 
-QStringList MainWindow::openFilters()
+QString MainWindow::lastFolder(const QString &remembered) const
 {
-    QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    patterns << QStringLiteral("*.pdf");
-    patterns.removeDuplicates();
-    return {tr("image files(*.jpg *.png *.jpeg *.pdf)"),
-            tr("所有支持的格式") + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                    + QLatin1Char(')'),
-            tr("所有文件") + QStringLiteral(" (*)")};
-}
-
-QString MainWindow::pdfFileName(const QString &chosen)
-{
-    // "chat 2024.12.15" is a name with dots, not a file of type 15.
-    return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-            ? chosen
-            : chosen + QStringLiteral(".pdf");
-}
-
-bool MainWindow::clampRange(int sheets, int &from, int &to)
-{
-    from = qMax(from, 1);
-    to = qMin(to, sheets);
-    return from <= to;
-}
-
-QString MainWindow::lastFolder(const QString &key) const
-{
-    const QString remembered = UserSettings().value(key).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
-    const QString picture = document->fileName();
+    const QString picture = doc->fileName();
     if (!picture.isEmpty() && picture != QLatin1String("-"))
         return QFileInfo(picture).absolutePath();
     return QDir::homePath();
@@ -896,42 +521,42 @@ void MainWindow::addRecent(const QStringList &files)
     for (const QString &file : files)
         absolute << QFileInfo(file).absoluteFilePath();
     const QString entry = absolute.join(QLatin1Char('\n'));
-    QStringList recent = UserSettings().value(QStringLiteral("recentFiles")).toStringList();
+    UserSettings settings;
+    QStringList recent = settings.recentFiles();
     recent.removeAll(entry);
     recent.prepend(entry);
-    while (recent.size() > 8)
-        recent.removeLast();
-    UserSettings().setValue(QStringLiteral("recentFiles"), recent);
+    settings.setRecentFiles(recent);
     fillRecentMenu();
 }
 
 void MainWindow::fillRecentMenu()
 {
-    recentMenu->clear();
-    const QStringList recent = UserSettings().value(QStringLiteral("recentFiles")).toStringList();
+    QMenu *menu = acts->recentMenu;
+    menu->clear();
+    const QStringList recent = UserSettings().recentFiles();
     for (const QString &entry : recent) {
         const QStringList files = entry.split(QLatin1Char('\n'));
         QString text = QFileInfo(files.first()).fileName();
         if (files.size() > 1)
             text = tr("%1 等%2张").arg(text).arg(files.size());
-        QAction *action = recentMenu->addAction(text);
+        QAction *action = menu->addAction(text);
         action->setToolTip(files.join(QLatin1Char('\n')));
         connect(action, &QAction::triggered, this,
                 [this, files] { replaceDocument([this, files] { loadFiles(files); }); });
     }
-    recentMenu->setEnabled(!recent.isEmpty());
+    menu->setEnabled(!recent.isEmpty());
 }
 
 void MainWindow::updateDocumentStatus()
 {
-    if (document->isEmpty()) {
+    if (doc->isEmpty()) {
         documentStatus->clear();
         return;
     }
-    const bool four = document->layout() == Document::FourUpLayout;
+    const bool four = doc->layout() == Document::FourUpLayout;
     documentStatus->setText(tr("%1页 · %2 · 边距%3%")
-                                    .arg(document->sheets().size())
+                                    .arg(doc->sheets().size())
                                     .arg(four ? tr("每张四页") : tr("每张一页"))
-                                    .arg(document->margins()));
+                                    .arg(doc->margins()));
     updateActions();
 }

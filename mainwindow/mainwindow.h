@@ -1,48 +1,43 @@
 #pragma once
 
 #include "document/document.h"
-#include "output/printing.h"
+#include "output/outputjob.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class DocumentLoader;
-class QAction;
-class QMimeData;
-class QPushButton;
-class QUndoGroup;
-class QGraphicsScene;
-class QImage;
-class QLabel;
-class QMenu;
-class QPainter;
-class QPrinter;
-class QSplitter;
-class QToolBar;
 class LeftView;
 class MainView;
 class PageItem;
 class PopUp;
 class PreviewItem;
+class QGraphicsScene;
+class QImage;
+class QLabel;
+class QMimeData;
+class QPrinter;
+class QPushButton;
+class QSplitter;
+class QUndoGroup;
+class WindowActions;
 
 // The program's only main window: presents its document, the page bands on the right and the
-// output sheets on the left, and carries every user command to it.
+// output sheets on the left, and carries every user command to it. Its commands are in
+// WindowActions, its dialogs in OutputDialogs, and saving and printing run as OutputJobs.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     MainWindow();
+    // A save or print still running is cancelled and waited for: no partial file stays.
     ~MainWindow() override;
 
     void setLanguage(const QString &code) { language = code; }
-    QString getLanguage() const { return language; }
     void setAutoPage(bool on) { autoPage = on; }
-    bool getAutoPage() const { return autoPage; }
 
     // Loads and paginates a picture or the first page of a PDF, off the GUI thread: the bands
     // show as their rows arrive, and loadFinished() tells the end. On failure the notice names
@@ -52,90 +47,46 @@ public:
     // Several pictures are joined into one long picture first (a screenshot series); one is
     // loaded as loadFile does.
     void loadFiles(const QStringList &paths, bool stitch = true);
-    // Whether a load, a save or a print is running; edits wait for its end.
-    bool isBusy() const { return loader || job; }
-    // Stops the running load, save or print.
-    void cancelJob();
+    // Makes picture the document, named title (a pasted or dropped picture has no file).
+    void loadPicture(const QImage &picture, const QString &title);
     // Opens what a drop or the clipboard carries: local files as the open dialog does, or a
     // picture itself. False when it carries neither.
     bool openMimeData(const QMimeData *data);
-    // Makes picture the document, named title (a pasted or dropped picture has no file).
-    void loadPicture(const QImage &picture, const QString &title);
+
+    // Whether a load, a save or a print is running; edits wait for its end.
+    bool isBusy() const;
+    // Stops the running load, save or print.
+    void cancelJob();
+    // Saves as the Save command does once its dialog is answered: a job on the document as it
+    // is now, with its pages counted in the status bar; saveFinished() tells the end.
+    void saveAs(const QString &fileName);
+    // Prints as the Print command does once its dialog is answered; printFinished() tells the
+    // end.
+    void startPrint(const std::shared_ptr<QPrinter> &printer);
+    // The save or print running now; null when none.
+    OutputJob *runningJob() const { return job; }
+    // Whether the document has edits that are not saved (the title's '*').
+    bool hasUnsavedEdits() const;
+
     void refitViews();
     // Window size, position and state from the last run, kept on the available screen.
     void restoreWindowState();
-    // The open-dialog filters: the usual four formats first, then every format read, then all.
-    static QStringList openFilters();
-    // The file name to save as: ".pdf" added unless the name already ends in it.
-    static QString pdfFileName(const QString &chosen);
-    // A print range of sheets kept to the sheets there are; false when none is left.
-    static bool clampRange(int sheets, int &from, int &to);
-    void autoCutAll();
-    void printPages(QPainter *painter, QPrinter *printer);
-    // Writes the sheets of the current layout as an A4 PDF, here and now; false when the file
-    // could not be written, in which case an existing file of that name is left untouched and
-    // error says why. Save runs the same off the GUI thread (saveAs).
-    bool exportPdf(const QString &fileName, QString *error = nullptr);
-    // Saves as the Save command does once its dialog is answered: a job off the GUI thread,
-    // with its pages counted in the status bar; saveFinished() tells the end.
-    void saveAs(const QString &fileName);
-    // Prints as the Print command does once its dialog is answered: a job off the GUI thread;
-    // printFinished() tells the end.
-    void startPrint(const std::shared_ptr<QPrinter> &printer);
 
-    // Reads a picture, or the first page of a PDF at 72 dpi; a null image when it cannot.
-    static QImage readLongImage(const QString &path);
-    // What a failed load tells the user.
-    static QString loadFailureMessage();
-
-    // Told after each printed sheet: sheets done, sheets to print.
-    Printing::Progress printProgress;
-    // Where the document's undo stacks meet: the undo and redo actions follow the shown one.
-    QUndoGroup *undoGroup;
-
+    // What the window shows, for tools and tests to look at.
+    Document *document() const { return doc; }
+    const WindowActions &actions() const { return *acts; }
+    MainView *mainView() const { return mainViewWidget; }
+    LeftView *leftView() const { return leftViewWidget; }
+    QSplitter *splitter() const { return splitterWidget; }
+    QGraphicsScene *mainScene() const { return bandScene; }
+    QGraphicsScene *singleScene() const { return singleSheetScene; }
+    QGraphicsScene *twoColScene() const { return fourUpSheetScene; }
+    // The scene of the sheets of the layout shown.
+    QGraphicsScene *currentLeftScene() const;
+    PopUp *popUp() const { return notice; }
     // The items presenting the document: bands top to bottom, sheets of a layout in order.
     const QList<PageItem *> &bandItems() const { return bands; }
     const QList<PreviewItem *> &sheetItems(Document::Layout layout) const;
-
-    Document *document;
-
-    QGraphicsScene *singleScene;
-    QGraphicsScene *twoColScene;
-    QGraphicsScene *mainScene;
-    QGraphicsScene *currentLeftScene;
-    MainView *mainView;
-    LeftView *leftView;
-    QSplitter *splitter;
-    bool autoPage;
-
-    QAction *helpAct;
-    QAction *extandAct;
-    QAction *openAct;
-    QAction *printAct;
-    QAction *saveAct;
-    QAction *shrinkAct;
-    QAction *zoominAct;
-    QAction *zoomoutAct;
-    QAction *magnifyAct;
-    QAction *reduceAct;
-    QAction *fitWidthAct;
-    QAction *exitAct;
-    QAction *twoColsAct;
-    QAction *pageBreaksAct;
-    QAction *undoAct;
-    QAction *redoAct;
-    QAction *checkUpdatesAct;
-    QAction *cancelAct;
-    QAction *pasteAct;
-    QMenu *recentMenu;
-    QMenu *paperMenu;
-
-    QToolBar *mainToolBar;
-    QMenu *fileMenu;
-    QMenu *editMenu;
-    QMenu *helpMenu;
-    PopUp *popUp;
-    QString language;
 
 signals:
     void loadFinished(bool loaded);
@@ -151,7 +102,6 @@ protected:
 
 private slots:
     void onOpenClicked();
-    void onResizeClicked();
     void onPrintClicked();
     void onHelpClicked();
     void onExtandClicked();
@@ -160,7 +110,6 @@ private slots:
     void onZoominClicked();
     void onZoomoutClicked();
     void onExitClicked();
-    void onAutoCutClicked();
     void onTwoColsClicked();
     void onPageBreaksToggled(bool on);
     void onCheckUpdatesClicked();
@@ -168,45 +117,57 @@ private slots:
     void onPaperChosen(Document::Paper paper);
 
 private:
+    void connectActions();
     Document::Placement placement() const;
     // Shows doc in the scenes, anew; the document being loaded shows as its bands arrive.
-    void presentDocument(Document *doc);
+    void presentDocument(Document *shownDocument);
     void appendItems(int first, int count);
-    void connectDocument(Document *doc);
+    void connectDocument(Document *connected);
     void onLoadStarted();
     void onLoadFinished(bool loaded);
     void cancelLoad();
-    // Runs open, which replaces the document, once edits by hand are saved or given up.
+    // Runs open, which replaces the document, once unsaved edits are saved or given up; not
+    // at all when the user cancels.
     void replaceDocument(const std::function<void()> &open);
-    void takeDocument(Document *doc);
-    // A job that writes the pages off the GUI thread: its pages counted in the status bar.
-    void startJob(
-            const QString &text,
-            const std::function<bool(const std::atomic_bool &, const Printing::Progress &)> &work,
-            const std::function<void(bool, bool)> &done);
+    void takeDocument(Document *loaded);
+    // Runs a save or print job: its pages counted in the status bar, the document still.
+    void startJob(OutputJob *started, const QString &text);
+    void onJobFinished(OutputJob::Outcome outcome);
     void setBusy(const QString &text);
     void updateActions();
     void showFileNames();
     void updateDocumentStatus();
     void addRecent(const QStringList &files);
     void fillRecentMenu();
-    // The folder remembered under key, else the picture's own, else home.
-    QString lastFolder(const QString &key) const;
+    // The folder remembered, else the picture's own, else home.
+    QString lastFolder(const QString &remembered) const;
     void onCutMoved(int band);
     void onLayoutChanged(Document::Layout layout);
     QGraphicsScene *sceneOf(Document::Layout layout) const;
-    void createActions();
-    void createMenus();
-    void createToolBars();
-    void showNotice(const QString &text);
+    // What the user must know of a failure: shown as a notice and kept in the status bar.
+    void reportError(const QString &text);
+
+    QUndoGroup *undoGroup;
+    Document *doc;
+    WindowActions *acts = nullptr;
+    QGraphicsScene *singleSheetScene;
+    QGraphicsScene *fourUpSheetScene;
+    QGraphicsScene *bandScene;
+    MainView *mainViewWidget;
+    LeftView *leftViewWidget;
+    QSplitter *splitterWidget;
+    PopUp *notice;
+    bool autoPage = true;
+    QString language;
 
     // The document the scenes show: the loaded one, or the one a load is filling.
     Document *shown = nullptr;
     DocumentLoader *loader = nullptr;
-    QFutureWatcher<bool> *job = nullptr;
-    std::shared_ptr<std::atomic_bool> jobCancel;
+    OutputJob *job = nullptr;
+    // Close once the running job ends (a close asked while it ran).
+    bool closeAfterJob = false;
     QPushButton *cancelButton = nullptr;
-    // What to open once the save asked for before it succeeds.
+    // What to do once the save asked for before it succeeds (open another picture, quit).
     std::function<void()> pendingOpen;
     QList<PageItem *> bands;
     QList<PreviewItem *> singleSheets;

@@ -1,24 +1,43 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "document/document.h"
+
+#include <QByteArray>
 #include <QSettings>
+#include <QStringList>
 
 // The per-user native settings store (the registry on Windows, ~/.config on Linux) that the
-// window's choices live in, beside the update checker's skipped version. user.ini stays
-// read-only.
-class UserSettings : public QSettings
+// window's choices live in, beside the update checker's skipped version. Each choice has its
+// key here, once, and a typed accessor; user.ini stays read-only.
+class UserSettings
 {
 public:
-    UserSettings()
-        : QSettings(QSettings::NativeFormat, QSettings::UserScope, name(organizationName()),
-                    name(applicationName()))
-    { }
+    UserSettings();
+
+    // Where the open dialog starts, and where Save proposes to write.
+    QString lastOpenFolder() const;
+    void setLastOpenFolder(const QString &folder);
+    QString lastSaveFolder() const;
+    void setLastSaveFolder(const QString &folder);
+
+    // The last pictures or series opened, newest first; a series is its files joined by '\n'.
+    QStringList recentFiles() const;
+    void setRecentFiles(const QStringList &entries);
+    static constexpr int maxRecentFiles = 8;
+
+    Document::Paper paper() const;
+    void setPaper(Document::Paper paper);
+    // Whether pages break at blank rows.
+    bool pageBreaks() const;
+    void setPageBreaks(bool on);
+
+    QByteArray windowGeometry() const;
+    QByteArray windowState() const;
+    void setWindow(const QByteArray &geometry, const QByteArray &state);
+
+    // For tests: forgets every choice.
+    void clear();
 
 private:
-    static QString organizationName() { return QCoreApplication::organizationName(); }
-    static QString applicationName() { return QCoreApplication::applicationName(); }
-    static QString name(const QString &given)
-    {
-        return given.isEmpty() ? QStringLiteral("pagimo") : given;
-    }
+    QSettings settings;
 };

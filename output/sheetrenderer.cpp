@@ -1,11 +1,11 @@
 #include "output/sheetrenderer.h"
 
+#include "logging/logging.h"
+
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 
 // Rendering runs for every repaint of a sheet; its trace can be enabled on its own.
-Q_LOGGING_CATEGORY(lcRender, "pagimo.render", QtInfoMsg)
 
 namespace SheetRenderer {
 

@@ -42,6 +42,15 @@ bool load(MainWindow &window, const QString &path)
     return load(window, QStringList{path});
 }
 
+bool save(MainWindow &window, const QString &path)
+{
+    QSignalSpy finished(&window, &MainWindow::saveFinished);
+    window.saveAs(path);
+    if (!window.runningJob())
+        return false;
+    return finished.wait(120000) && finished.last().first().toBool();
+}
+
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
     QByteArray chunk;

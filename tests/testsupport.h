@@ -39,6 +39,10 @@ QByteArray pngHeader(const QSize &size);
 bool load(MainWindow &window, const QStringList &paths);
 bool load(MainWindow &window, const QString &path);
 
+// Saves the window's document to path as the Save command does, and waits for the end;
+// whether it was written.
+bool save(MainWindow &window, const QString &path);
+
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);
 

@@ -1,6 +1,7 @@
 #include "document/cutplacement.h"
 #include "document/document.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "app/batchexporter.h"
 #include "testsupport.h"
 #include "views/pageitem.h"
@@ -191,7 +192,7 @@ void tst_AutoCut::placement()
             textWithBlankRows(3000, {900, 1100, 2050}, {1950}), dir.path(), "placement.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    const QVector<Document::Band> &bands = window.document->bands();
+    const QVector<Document::Band> &bands = window.document()->bands();
     QCOMPARE(bands.size(), 3);
     QCOMPARE(bands[0].autoCutOffset, -100.0);
     QCOMPARE(bands[0].source, QRectF(0, 0, 700, 900));
@@ -209,15 +210,15 @@ void tst_AutoCut::alternatesBetweenRuns()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
-    const QList<double> before = cuts(*window.document);
-    window.autoCutAll();
-    const QList<double> placed = cuts(*window.document);
+    const QList<double> before = cuts(*window.document());
+    window.document()->editAutoPlacement();
+    const QList<double> placed = cuts(*window.document());
     QVERIFY(placed != before);
     QCOMPARE(placed.last(), before.last());
-    window.autoCutAll();
-    QCOMPARE(cuts(*window.document), before);
-    window.autoCutAll();
-    QCOMPARE(cuts(*window.document), placed);
+    window.document()->editAutoPlacement();
+    QCOMPARE(cuts(*window.document()), before);
+    window.document()->editAutoPlacement();
+    QCOMPARE(cuts(*window.document()), placed);
 }
 
 void tst_AutoCut::unplacedOffsetScansAgain()
@@ -228,11 +229,11 @@ void tst_AutoCut::unplacedOffsetScansAgain()
                                                   "inplace.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document->bands().first().autoCutOffset, 0.0);
-    window.document->editCut(0, -40);
-    window.autoCutAll();
-    QCOMPARE(window.document->bands().first().source.height(), 1000.0);
-    QCOMPARE(window.document->bands().first().autoCutOffset, 40.0);
+    QCOMPARE(window.document()->bands().first().autoCutOffset, 0.0);
+    window.document()->editCut(0, -40);
+    window.document()->editAutoPlacement();
+    QCOMPARE(window.document()->bands().first().source.height(), 1000.0);
+    QCOMPARE(window.document()->bands().first().autoCutOffset, 40.0);
 }
 
 void tst_AutoCut::switchedOff()
@@ -242,7 +243,7 @@ void tst_AutoCut::switchedOff()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(cuts(*window.document), (QList<double>{1000, 2000, 3000}));
+    QCOMPARE(cuts(*window.document()), (QList<double>{1000, 2000, 3000}));
 }
 
 void tst_AutoCut::textPages_data()
@@ -332,21 +333,21 @@ void tst_AutoCut::pageBreaksSetting()
     QList<double> light;
     {
         MainWindow window;
-        QVERIFY(!window.pageBreaksAct->isChecked());
+        QVERIFY(!window.actions().pageBreaksAct->isChecked());
         QVERIFY(TestSupport::load(window, picture));
-        light = cuts(*window.document);
-        window.pageBreaksAct->trigger(); // re-paginates the open picture
-        QCOMPARE(window.document->placement(), Document::Placement::PageBreaks);
-        QVERIFY(cuts(*window.document) != light);
-        QCOMPARE(window.bandItems().size(), window.document->bands().size());
+        light = cuts(*window.document());
+        window.actions().pageBreaksAct->trigger(); // re-paginates the open picture
+        QCOMPARE(window.document()->placement(), Document::Placement::PageBreaks);
+        QVERIFY(cuts(*window.document()) != light);
+        QCOMPARE(window.bandItems().size(), window.document()->bands().size());
     }
     // Remembered for the next start, in the per-user store.
     MainWindow window;
-    QVERIFY(window.pageBreaksAct->isChecked());
+    QVERIFY(window.actions().pageBreaksAct->isChecked());
     QVERIFY(TestSupport::load(window, picture));
-    QCOMPARE(window.document->placement(), Document::Placement::PageBreaks);
-    window.pageBreaksAct->trigger();
-    QCOMPARE(cuts(*window.document), light);
+    QCOMPARE(window.document()->placement(), Document::Placement::PageBreaks);
+    window.actions().pageBreaksAct->trigger();
+    QCOMPARE(cuts(*window.document()), light);
 }
 
 QTEST_MAIN(tst_AutoCut)

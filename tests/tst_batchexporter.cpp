@@ -1,5 +1,6 @@
 #include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "app/batchexporter.h"
 #include "testsupport.h"
 
@@ -136,11 +137,11 @@ void tst_BatchExporter::sameAsWindow()
         window.setAutoPage(autoCut);
         QVERIFY(TestSupport::load(window, picture));
         if (fourPages)
-            window.twoColsAct->trigger();
+            window.actions().twoColsAct->trigger();
         for (int m = 15; m != margins; m += margins > 15 ? 5 : -5)
-            (margins > 15 ? window.shrinkAct : window.extandAct)->trigger();
-        window.document->editPageNumbers(numbers);
-        QVERIFY(window.exportPdf(fromWindow));
+            (margins > 15 ? window.actions().shrinkAct : window.actions().extandAct)->trigger();
+        window.document()->editPageNumbers(numbers);
+        QVERIFY(TestSupport::save(window, fromWindow));
     }
 
     const QString fromExporter = dir.filePath(QStringLiteral("exporter.pdf"));

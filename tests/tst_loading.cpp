@@ -1,6 +1,7 @@
 #include "views/pageitem.h"
 #include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "testsupport.h"
 #include "views/mainview.h"
 #include "widgets/popup.h"
@@ -101,7 +102,7 @@ void tst_Loading::geometry()
 
     const QList<PageItem *> list = window.bandItems();
     QCOMPARE(list.size(), pageCount);
-    QCOMPARE(window.mainScene->items().size(), pageCount);
+    QCOMPARE(window.mainScene()->items().size(), pageCount);
     for (int i = 0; i < list.size(); ++i) {
         PageItem *band = list.at(i);
         QCOMPARE(band->pageNumber(), i);
@@ -113,13 +114,15 @@ void tst_Loading::geometry()
     // Every row of the picture belongs to a band.
     QVERIFY(list.last()->sourceRect().bottom() >= size.height());
     QVERIFY(list.last()->sourceRect().top() < size.height());
-    QCOMPARE(window.mainScene->sceneRect(),
+    QCOMPARE(window.mainScene()->sceneRect(),
              QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
-    QCOMPARE(window.singleScene->items().size(), pageCount);
-    QCOMPARE(window.twoColScene->items().size(), (pageCount + 3) / 4);
-    QCOMPARE(window.document->pageRatio(), 0.70707071);
-    for (QAction *action : {window.saveAct, window.printAct, window.extandAct, window.shrinkAct,
-                            window.zoominAct, window.zoomoutAct, window.twoColsAct})
+    QCOMPARE(window.singleScene()->items().size(), pageCount);
+    QCOMPARE(window.twoColScene()->items().size(), (pageCount + 3) / 4);
+    QCOMPARE(window.document()->pageRatio(), 0.70707071);
+    for (QAction *action :
+         {window.actions().saveAct, window.actions().printAct, window.actions().extandAct,
+          window.actions().shrinkAct, window.actions().zoominAct, window.actions().zoomoutAct,
+          window.actions().twoColsAct})
         QVERIFY(action->isEnabled());
 }
 
@@ -189,27 +192,27 @@ void tst_Loading::failureKeepsDocument()
     QVERIFY(TestSupport::load(window,
                               TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 2500, {}),
                                                        dir.path(), "good.png")));
-    window.twoColsAct->trigger();
-    window.popUp->QWidget::hide();
-    const QRectF mainRect = window.mainScene->sceneRect();
-    const QRectF singleRect = window.singleScene->sceneRect();
-    const Document *document = window.document;
+    window.actions().twoColsAct->trigger();
+    window.popUp()->QWidget::hide();
+    const QRectF mainRect = window.mainScene()->sceneRect();
+    const QRectF singleRect = window.singleScene()->sceneRect();
+    const Document *document = window.document();
     const QVector<Document::Band> bands = document->bands();
-    const int sheets = window.twoColScene->items().size();
+    const int sheets = window.twoColScene()->items().size();
 
     QVERIFY(!TestSupport::load(window, path));
 
-    QCOMPARE(window.document, document);
-    QCOMPARE(window.mainScene->sceneRect(), mainRect);
-    QCOMPARE(window.singleScene->sceneRect(), singleRect);
+    QCOMPARE(window.document(), document);
+    QCOMPARE(window.mainScene()->sceneRect(), mainRect);
+    QCOMPARE(window.singleScene()->sceneRect(), singleRect);
     QCOMPARE(window.bandItems().size(), bands.size());
     for (int i = 0; i < bands.size(); ++i)
         QCOMPARE(window.bandItems().at(i)->sourceRect(), bands.at(i).source);
-    QCOMPARE(window.twoColScene->items().size(), sheets);
-    QCOMPARE(window.currentLeftScene, window.twoColScene);
-    QVERIFY(window.saveAct->isEnabled());
-    QVERIFY(window.popUp->isVisible());
-    const QString notice = window.popUp->findChild<QLabel *>()->text();
+    QCOMPARE(window.twoColScene()->items().size(), sheets);
+    QCOMPARE(window.currentLeftScene(), window.twoColScene());
+    QVERIFY(window.actions().saveAct->isEnabled());
+    QVERIFY(window.popUp()->isVisible());
+    const QString notice = window.popUp()->findChild<QLabel *>()->text();
     QVERIFY2(notice.startsWith(message), qPrintable(notice));
 }
 
@@ -231,8 +234,8 @@ void tst_Loading::pdf()
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
     // The first page of A4, at 144 dpi: sharp enough for print.
-    QCOMPARE(window.document->image().size(), QSize(1190, 1684));
-    const QImage image = window.document->image();
+    QCOMPARE(window.document()->image().size(), QSize(1190, 1684));
+    const QImage image = window.document()->image();
     QCOMPARE(image.pixelColor(600, 800), QColor(0, 0, 255));
     QCOMPARE(window.bandItems().size(), 1);
 }
@@ -273,7 +276,7 @@ void tst_Loading::otherFormats()
     }
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document->image().size(), QSize(300, 1000));
+    QCOMPARE(window.document()->image().size(), QSize(300, 1000));
 }
 
 // A phone photo stored sideways, marked "rotate 90°" in its EXIF data, opens upright: a
@@ -309,7 +312,7 @@ void tst_Loading::exifOrientation()
     QVERIFY(qGray(upright.pixel(375, 2900)) > 200);
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document->bands().size(), 3);
+    QCOMPARE(window.document()->bands().size(), 3);
 }
 
 void tst_Loading::layoutSurvivesLoad()
@@ -318,11 +321,11 @@ void tst_Loading::layoutSurvivesLoad()
     const QString path = TestSupport::savePicture(TestSupport::stripWithDarkRows(400, 2000, {}),
                                                   dir.path(), "layout.png");
     QVERIFY(TestSupport::load(window, path));
-    window.twoColsAct->trigger();
-    window.mainView->setWidthRatio(0.5);
+    window.actions().twoColsAct->trigger();
+    window.mainView()->setWidthRatio(0.5);
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.currentLeftScene, window.twoColScene);
-    QCOMPARE(window.mainView->widthRatio(), 0.5);
+    QCOMPARE(window.currentLeftScene(), window.twoColScene());
+    QCOMPARE(window.mainView()->widthRatio(), 0.5);
 }
 
 // A load given up while its first bands already show leaves the window as it was.
@@ -334,28 +337,28 @@ void tst_Loading::cancelKeepsDocument()
     const QString tall =
             TestSupport::savePicture(TestSupport::textLines(1000, 40000), dir.path(), "tall.png");
     QVERIFY(TestSupport::load(window, small));
-    Document *before = window.document;
+    Document *before = window.document();
     const QVector<Document::Band> bands = before->bands();
 
     QSignalSpy finished(&window, &MainWindow::loadFinished);
     window.loadFile(tall);
     QVERIFY(window.isBusy());
     // The new picture's first bands show while it still decodes.
-    QTRY_VERIFY(window.mainScene->sceneRect().width() == 1000 || !window.isBusy());
+    QTRY_VERIFY(window.mainScene()->sceneRect().width() == 1000 || !window.isBusy());
     if (!window.isBusy())
         QSKIP("the picture loaded before it could be cancelled");
-    QVERIFY(window.cancelAct->isEnabled());
-    window.cancelAct->trigger();
+    QVERIFY(window.actions().cancelAct->isEnabled());
+    window.actions().cancelAct->trigger();
     QVERIFY(finished.wait());
     QCOMPARE(finished.last().first().toBool(), false);
     QVERIFY(!window.isBusy());
-    QCOMPARE(window.document, before);
+    QCOMPARE(window.document(), before);
     QCOMPARE(window.bandItems().size(), bands.size());
     for (int i = 0; i < bands.size(); ++i)
         QCOMPARE(window.bandItems().at(i)->sourceRect(), bands.at(i).source);
-    QCOMPARE(window.mainScene->sceneRect().width(), 400.0);
-    QVERIFY(window.saveAct->isEnabled());
-    QVERIFY(!window.popUp->isVisible());
+    QCOMPARE(window.mainScene()->sceneRect().width(), 400.0);
+    QVERIFY(window.actions().saveAct->isEnabled());
+    QVERIFY(!window.popUp()->isVisible());
 }
 
 QTEST_MAIN(tst_Loading)

@@ -1,6 +1,8 @@
 #include "app/settings.h"
 #include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/outputdialogs.h"
+#include "mainwindow/windowactions.h"
 #include "mainwindow/usersettings.h"
 #include "testsupport.h"
 #include "views/leftview.h"
@@ -154,20 +156,20 @@ void tst_MainWindow::structure()
         for (QAction *action : window.menuBar()->actions())
             menus << action->text();
         QTEST(menus, "menus");
-        QTEST(entries(window.fileMenu->actions()), "file");
-        QTEST(entries(window.editMenu->actions()), "edit");
-        QCOMPARE(window.helpMenu->actions(),
-                 (QList<QAction *>{window.helpAct, window.checkUpdatesAct}));
-        QTEST(entries(window.mainToolBar->actions()), "toolbar");
+        QTEST(entries(window.actions().fileMenu->actions()), "file");
+        QTEST(entries(window.actions().editMenu->actions()), "edit");
+        QCOMPARE(window.actions().helpMenu->actions(),
+                 (QList<QAction *>{window.actions().helpAct, window.actions().checkUpdatesAct}));
+        QTEST(entries(window.actions().mainToolBar->actions()), "toolbar");
         QTEST(window.statusBar()->currentMessage(), "status");
-        QCOMPARE(window.saveAct->statusTip(),
+        QCOMPARE(window.actions().saveAct->statusTip(),
                  language == "en" ? QStringLiteral("Save paginated images to a PDF file")
                                   : QStringLiteral("把多页图片存入到一个PDF文件"));
         QCOMPARE(window.size(), QSize(1024, 768));
-        QCOMPARE(window.splitter->widget(0), static_cast<QWidget *>(window.leftView));
-        QCOMPARE(window.splitter->widget(1), static_cast<QWidget *>(window.mainView));
-        QCOMPARE(window.currentLeftScene, window.singleScene);
-        QCOMPARE(window.mainScene->backgroundBrush().color(), QColor(150, 150, 150));
+        QCOMPARE(window.splitter()->widget(0), static_cast<QWidget *>(window.leftView()));
+        QCOMPARE(window.splitter()->widget(1), static_cast<QWidget *>(window.mainView()));
+        QCOMPARE(window.currentLeftScene(), window.singleScene());
+        QCOMPARE(window.mainScene()->backgroundBrush().color(), QColor(150, 150, 150));
     }
     QCoreApplication::removeTranslator(&translator);
 }
@@ -177,23 +179,24 @@ void tst_MainWindow::actionsBeforeLoad()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QAction *> enabled{window.openAct,       window.exitAct,         window.helpAct,
-                                   window.pageBreaksAct, window.checkUpdatesAct, window.pasteAct};
+    const QList<QAction *> enabled{window.actions().openAct,         window.actions().exitAct,
+                                   window.actions().helpAct,         window.actions().pageBreaksAct,
+                                   window.actions().checkUpdatesAct, window.actions().pasteAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;
         QCOMPARE(action->isEnabled(), enabled.contains(action));
     }
-    QCOMPARE(window.openAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    QCOMPARE(window.saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    QCOMPARE(window.printAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-    QCOMPARE(window.helpAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
-    QCOMPARE(window.exitAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
-    QVERIFY(window.exitAct->icon().isNull());
-    QVERIFY(!window.openAct->icon().isNull());
+    QCOMPARE(window.actions().openAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(window.actions().saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(window.actions().printAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    QCOMPARE(window.actions().helpAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    QCOMPARE(window.actions().exitAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    QVERIFY(window.actions().exitAct->icon().isNull());
+    QVERIFY(!window.actions().openAct->icon().isNull());
 
     // Disabled shortcuts do nothing: no dialog opens.
-    QSignalSpy saves(window.saveAct, &QAction::triggered);
+    QSignalSpy saves(window.actions().saveAct, &QAction::triggered);
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 0);
 }
@@ -240,7 +243,7 @@ void tst_MainWindow::drop()
         data.setText(QStringLiteral("just text"));
 
     QWidget *receiver =
-            target == "view" ? window.mainView->viewport() : static_cast<QWidget *>(&window);
+            target == "view" ? window.mainView()->viewport() : static_cast<QWidget *>(&window);
     const QPoint pos = receiver->rect().center();
     QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(receiver, &enter);
@@ -249,10 +252,10 @@ void tst_MainWindow::drop()
     QApplication::sendEvent(receiver, &drop);
     QTRY_VERIFY(!window.isBusy());
 
-    QCOMPARE(window.saveAct->isEnabled(), loadedWidth > 0);
+    QCOMPARE(window.actions().saveAct->isEnabled(), loadedWidth > 0);
     if (loadedWidth)
-        QCOMPARE(window.mainScene->sceneRect().width(), double(loadedWidth));
-    QCOMPARE(window.popUp->isVisible(), notice);
+        QCOMPARE(window.mainScene()->sceneRect().width(), double(loadedWidth));
+    QCOMPARE(window.popUp()->isVisible(), notice);
 }
 
 void tst_MainWindow::helpIsCentred()
@@ -275,7 +278,7 @@ void tst_MainWindow::helpIsCentred()
         language = dialog->getLanguage();
         dialog->reject();
     });
-    window.helpAct->trigger();
+    window.actions().helpAct->trigger();
     QVERIFY(seen);
     QCOMPARE(language, QStringLiteral("en"));
 }
@@ -285,7 +288,7 @@ void tst_MainWindow::exitCloses()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.exitAct->trigger();
+    window.actions().exitAct->trigger();
     QVERIFY(!window.isVisible());
 }
 
@@ -310,7 +313,7 @@ void tst_MainWindow::pdfFileName_data()
 void tst_MainWindow::pdfFileName()
 {
     QFETCH(QString, chosen);
-    QTEST(MainWindow::pdfFileName(chosen), "written");
+    QTEST(OutputDialogs::pdfFileName(chosen), "written");
 }
 
 void tst_MainWindow::printRange_data()
@@ -330,14 +333,14 @@ void tst_MainWindow::printRange()
 {
     QFETCH(int, from);
     QFETCH(int, to);
-    QTEST(MainWindow::clampRange(16, from, to), "any");
+    QTEST(OutputDialogs::clampRange(16, from, to), "any");
     QTEST(from, "first");
     QTEST(to, "last");
 }
 
 void tst_MainWindow::openFilters()
 {
-    const QStringList filters = MainWindow::openFilters();
+    const QStringList filters = OutputDialogs::openFilters();
     QCOMPARE(filters.first(), QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
     QVERIFY(filters.at(1).contains("*.bmp") && filters.at(1).contains("*.gif")
             && filters.at(1).contains("*.pdf"));
@@ -392,30 +395,30 @@ void tst_MainWindow::undoCutMove()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, second)); // 500 wide: bands of 714 rows
-    const QRectF before = window.document->bands().at(0).source;
+    const QRectF before = window.document()->bands().at(0).source;
     QVERIFY(!window.isWindowModified());
-    window.document->editCut(0, 120);
-    QCOMPARE(window.document->bands().at(0).source.height(), before.height() + 120);
-    QVERIFY(window.document->pageRatio() < Document::fullPageRatio);
+    window.document()->editCut(0, 120);
+    QCOMPARE(window.document()->bands().at(0).source.height(), before.height() + 120);
+    QVERIFY(window.document()->pageRatio() < Document::fullPageRatio);
     QVERIFY(window.isWindowModified());
-    QVERIFY(window.undoAct->isEnabled());
-    window.undoAct->trigger();
-    QCOMPARE(window.document->bands().at(0).source, before);
-    QCOMPARE(window.document->pageRatio(), Document::fullPageRatio);
+    QVERIFY(window.actions().undoAct->isEnabled());
+    window.actions().undoAct->trigger();
+    QCOMPARE(window.document()->bands().at(0).source, before);
+    QCOMPARE(window.document()->pageRatio(), Document::fullPageRatio);
     QCOMPARE(window.bandItems().at(1)->pos().y(), before.height() + 12);
     QVERIFY(!window.isWindowModified());
-    window.redoAct->trigger();
-    QCOMPARE(window.document->bands().at(0).source.height(), before.height() + 120);
+    window.actions().redoAct->trigger();
+    QCOMPARE(window.document()->bands().at(0).source.height(), before.height() + 120);
 
     // Margins and layout go the same way.
-    window.shrinkAct->trigger();
-    window.twoColsAct->trigger();
-    QCOMPARE(window.document->layout(), Document::FourUpLayout);
-    window.undoAct->trigger();
-    QCOMPARE(window.document->layout(), Document::SingleLayout);
-    QCOMPARE(window.document->margins(), 20);
-    window.undoAct->trigger();
-    QCOMPARE(window.document->margins(), 15);
+    window.actions().shrinkAct->trigger();
+    window.actions().twoColsAct->trigger();
+    QCOMPARE(window.document()->layout(), Document::FourUpLayout);
+    window.actions().undoAct->trigger();
+    QCOMPARE(window.document()->layout(), Document::SingleLayout);
+    QCOMPARE(window.document()->margins(), 20);
+    window.actions().undoAct->trigger();
+    QCOMPARE(window.document()->margins(), 15);
 }
 
 void tst_MainWindow::undoAutomaticPlacement()
@@ -424,37 +427,38 @@ void tst_MainWindow::undoAutomaticPlacement()
             TestSupport::savePicture(TestSupport::textLines(500, 2800), dir.path(), "text.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, text));
-    const double placed = window.document->bands().at(0).source.height();
-    QVERIFY(placed != window.document->bandHeight());
+    const double placed = window.document()->bands().at(0).source.height();
+    QVERIFY(placed != window.document()->bandHeight());
     QVERIFY(!window.isWindowModified());
-    QVERIFY(window.undoAct->isEnabled());
-    window.undoAct->trigger(); // the cuts go back to every band height
-    QCOMPARE(window.document->bands().at(0).source.height(), double(window.document->bandHeight()));
-    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document->bandHeight() + 12.0);
-    QCOMPARE(window.document->pageRatio(), Document::fullPageRatio);
-    window.redoAct->trigger();
-    QCOMPARE(window.document->bands().at(0).source.height(), placed);
+    QVERIFY(window.actions().undoAct->isEnabled());
+    window.actions().undoAct->trigger(); // the cuts go back to every band height
+    QCOMPARE(window.document()->bands().at(0).source.height(),
+             double(window.document()->bandHeight()));
+    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document()->bandHeight() + 12.0);
+    QCOMPARE(window.document()->pageRatio(), Document::fullPageRatio);
+    window.actions().redoAct->trigger();
+    QCOMPARE(window.document()->bands().at(0).source.height(), placed);
 }
 
 void tst_MainWindow::recentFiles()
 {
-    UserSettings().remove("recentFiles");
+    UserSettings().setRecentFiles({});
     {
         MainWindow window;
-        QVERIFY(!window.recentMenu->isEnabled());
+        QVERIFY(!window.actions().recentMenu->isEnabled());
         QVERIFY(TestSupport::load(window, first));
         QVERIFY(TestSupport::load(window, second));
         QVERIFY(TestSupport::load(window, first)); // again: moves to the top, not listed twice
     }
     MainWindow window; // remembered across starts
-    const QList<QAction *> entries = window.recentMenu->actions();
+    const QList<QAction *> entries = window.actions().recentMenu->actions();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0)->text(), QStringLiteral("first.png"));
     QCOMPARE(entries.at(1)->text(), QStringLiteral("second.png"));
     QSignalSpy loaded(&window, &MainWindow::loadFinished);
     entries.at(1)->trigger();
     QVERIFY(loaded.wait());
-    QCOMPARE(window.document->fileName(), QFileInfo(second).absoluteFilePath());
+    QCOMPARE(window.document()->fileName(), QFileInfo(second).absoluteFilePath());
 }
 
 void tst_MainWindow::quitAsksAfterHandMoves()
@@ -464,19 +468,19 @@ void tst_MainWindow::quitAsksAfterHandMoves()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, second));
-    QVERIFY(window.exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
-    window.document->editCut(0, 50);
+    QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
+    window.document()->editCut(0, 50);
     {
         // The question is declined: the window stays.
         TestSupport::MessageBoxWatcher boxes;
-        window.exitAct->trigger();
+        window.actions().exitAct->trigger();
         QTRY_COMPARE(boxes.messages.size(), 1);
         QVERIFY(window.isVisible());
     }
     // Saved as a PDF: nothing to lose, no question.
-    QVERIFY(window.exportPdf(dir.filePath("kept.pdf")));
-    window.document->undoStack()->setClean();
-    window.exitAct->trigger();
+    QVERIFY(TestSupport::save(window, dir.filePath("kept.pdf")));
+    window.document()->undoStack()->setClean();
+    window.actions().exitAct->trigger();
     QVERIFY(!window.isVisible());
 }
 
@@ -484,22 +488,22 @@ void tst_MainWindow::marginLimitsAndStatus()
 {
     MainWindow window;
     QVERIFY(TestSupport::load(window, second));
-    QVERIFY(window.extandAct->isEnabled() && window.shrinkAct->isEnabled());
+    QVERIFY(window.actions().extandAct->isEnabled() && window.actions().shrinkAct->isEnabled());
     for (int i = 0; i < 3; ++i)
-        window.shrinkAct->trigger();
-    QVERIFY(!window.shrinkAct->isEnabled());
+        window.actions().shrinkAct->trigger();
+    QVERIFY(!window.actions().shrinkAct->isEnabled());
     QVERIFY(window.findChild<QLabel *>(QString(), Qt::FindChildrenRecursively) != nullptr);
     bool found = false;
     for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
         found = found || label->text().contains(QStringLiteral("边距30%"));
     QVERIFY(found);
     for (int i = 0; i < 6; ++i)
-        window.extandAct->trigger();
-    QVERIFY(!window.extandAct->isEnabled());
-    QVERIFY(window.shrinkAct->isEnabled());
-    QVERIFY(window.twoColsAct->isCheckable());
-    window.twoColsAct->trigger();
-    QVERIFY(window.twoColsAct->isChecked());
+        window.actions().extandAct->trigger();
+    QVERIFY(!window.actions().extandAct->isEnabled());
+    QVERIFY(window.actions().shrinkAct->isEnabled());
+    QVERIFY(window.actions().twoColsAct->isCheckable());
+    window.actions().twoColsAct->trigger();
+    QVERIFY(window.actions().twoColsAct->isChecked());
 }
 
 void tst_MainWindow::ctrlWheelZooms()
@@ -508,21 +512,22 @@ void tst_MainWindow::ctrlWheelZooms()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, second));
-    const double fitted = window.mainView->zoom();
-    QWidget *viewport = window.mainView->viewport();
+    const double fitted = window.mainView()->zoom();
+    QWidget *viewport = window.mainView()->viewport();
     const QPoint centre = viewport->rect().center();
     QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
-    QCOMPARE(window.mainView->zoom(), fitted * 1.25);
+    QCOMPARE(window.mainView()->zoom(), fitted * 1.25);
     // Ctrl+= goes on to a close look, 4 screen pixels a picture pixel at most; Ctrl+0 fits the
     // width again.
-    QVERIFY(window.magnifyAct->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+="))));
+    QVERIFY(window.actions().magnifyAct->shortcuts().contains(
+            QKeySequence(QStringLiteral("Ctrl+="))));
     for (int i = 0; i < 20; ++i)
-        window.magnifyAct->trigger();
-    QCOMPARE(window.mainView->zoom(), MainView::maxZoom);
-    window.fitWidthAct->trigger();
-    QCOMPARE(window.mainView->zoom(), fitted);
+        window.actions().magnifyAct->trigger();
+    QCOMPARE(window.mainView()->zoom(), MainView::maxZoom);
+    window.actions().fitWidthAct->trigger();
+    QCOMPARE(window.mainView()->zoom(), fitted);
 }
 
 // Under the platform's own key bindings, no key sequence sits on two actions of the window, or
@@ -541,8 +546,9 @@ void tst_MainWindow::keysAreUnique()
     }
     for (const char *key : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+V", "Ctrl+O", "Ctrl+S"})
         QVERIFY2(owner.contains(QKeySequence(QString::fromLatin1(key))), key);
-    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Y"))), window.redoAct->text());
-    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))), window.redoAct->text());
+    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Y"))), window.actions().redoAct->text());
+    QCOMPARE(owner.value(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
+             window.actions().redoAct->text());
 }
 
 void tst_MainWindow::paste_data()
@@ -564,7 +570,7 @@ void tst_MainWindow::paste()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, first));
-    window.popUp->QWidget::hide();
+    window.popUp()->QWidget::hide();
     const QImage picture = TestSupport::stripWithDarkRows(400, 1500, {{100, 130}});
     auto *data = new QMimeData;
     if (content == "picture")
@@ -575,21 +581,22 @@ void tst_MainWindow::paste()
         data->setText(QStringLiteral("just some words"));
     QGuiApplication::clipboard()->setMimeData(data);
 
-    QVERIFY(window.pasteAct->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+V"))));
-    window.pasteAct->trigger();
+    QVERIFY(window.actions().pasteAct->shortcuts().contains(
+            QKeySequence(QStringLiteral("Ctrl+V"))));
+    window.actions().pasteAct->trigger();
     QTRY_VERIFY(!window.isBusy());
-    QCOMPARE(window.document->image().width(), width ? width : 300);
-    QCOMPARE(window.popUp->isVisible(), width == 0);
+    QCOMPARE(window.document()->image().width(), width ? width : 300);
+    QCOMPARE(window.popUp()->isVisible(), width == 0);
     if (content != "picture")
         return;
-    QCOMPARE(window.document->image(), picture);
+    QCOMPARE(window.document()->image(), picture);
     QVERIFY(window.windowTitle().startsWith(QStringLiteral("粘贴的图片")));
     QSignalSpy saved(&window, &MainWindow::saveFinished);
     const QString file = dir.filePath("pasted.pdf");
     window.saveAs(file);
     QVERIFY(saved.wait());
     QVERIFY(saved.first().first().toBool());
-    QCOMPARE(TestSupport::readPdf(file).count, window.document->sheets().size());
+    QCOMPARE(TestSupport::readPdf(file).count, window.document()->sheets().size());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,7 +1,9 @@
 #include "views/pageitem.h"
 #include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "testsupport.h"
+#include "output/printing.h"
 #include "widgets/popup.h"
 
 #include <poppler-qt5.h>
@@ -128,7 +130,7 @@ void tst_Output::fourPageSheet()
     QCOMPARE(image.pixelColor(803, 1150), QColor(Qt::yellow));
     QCOMPARE(image.pixelColor(103, 650), QColor(Qt::white));
     QCOMPARE(image.pixelColor(807, 650), QColor(Qt::white));
-    QCOMPARE(window->document->maxColumnHeight(), 2000.0);
+    QCOMPARE(window->document()->maxColumnHeight(), 2000.0);
 }
 
 void tst_Output::lastFourPageSheetWithOneBand()
@@ -140,7 +142,7 @@ void tst_Output::lastFourPageSheetWithOneBand()
             TestSupport::savePicture(TestSupport::colourBlocks(700, colours.mid(0, 5), 1000),
                                      dir.path(), "five.png")));
     const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).at(1));
-    QCOMPARE(window->document->maxColumnHeight(), 2000.0);
+    QCOMPARE(window->document()->maxColumnHeight(), 2000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
     QCOMPARE(image.pixelColor(200, 900), QColor(Qt::white));
     QCOMPARE(image.pixelColor(600, 400), QColor(Qt::white));
@@ -150,32 +152,32 @@ void tst_Output::lastFourPageSheetWithOneBand()
 // other sheets were drawn before it, on screen and in the PDF.
 void tst_Output::fourUpScaleIndependentOfDrawing()
 {
-    window->document->editCut(5, 400); // the second sheet's column is the tallest: 2400
-    window->document->editLayout(Document::FourUpLayout);
+    window->document()->editCut(5, 400); // the second sheet's column is the tallest: 2400
+    window->document()->editLayout(Document::FourUpLayout);
     const QList<PreviewItem *> sheets = window->sheetItems(Document::FourUpLayout);
     const QImage firstAlone = renderSheet(sheets.first());
     for (int i = sheets.size() - 1; i >= 0; --i)
         renderSheet(sheets.at(i));
     QCOMPARE(renderSheet(sheets.first()), firstAlone);
-    QCOMPARE(window->document->maxColumnHeight(), 2400.0);
+    QCOMPARE(window->document()->maxColumnHeight(), 2400.0);
 
     const QString before = dir.filePath("drawn-before.pdf");
-    QVERIFY(window->exportPdf(before));
+    QVERIFY(TestSupport::save(*window, before));
     MainWindow fresh;
     fresh.setAutoPage(false);
     QVERIFY(TestSupport::load(fresh, path));
-    fresh.document->editCut(5, 400);
-    fresh.document->editLayout(Document::FourUpLayout);
+    fresh.document()->editCut(5, 400);
+    fresh.document()->editLayout(Document::FourUpLayout);
     const QString undrawn = dir.filePath("undrawn.pdf");
-    QVERIFY(fresh.exportPdf(undrawn));
+    QVERIFY(TestSupport::save(fresh, undrawn));
     QCOMPARE(readPdf(undrawn).images, readPdf(before).images);
 }
 
 void tst_Output::columnsCentredAfterCutMove()
 {
-    window->document->editCut(1, 300); // columns of 2300 and 1700
+    window->document()->editCut(1, 300); // columns of 2300 and 1700
     const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
-    QCOMPARE(window->document->maxColumnHeight(), 2300.0);
+    QCOMPARE(window->document()->maxColumnHeight(), 2300.0);
     // s = 1000 / 2300, colW = 304.3, pad = 22.8: columns start at 127.8 and 477.8.
     QCOMPARE(image.pixelColor(125, 300), QColor(Qt::white));
     QCOMPARE(image.pixelColor(131, 300), QColor(Qt::red));
@@ -202,7 +204,7 @@ void tst_Output::sheetNumber()
     // The box is a fifth of the sheet wide and a fifteenth high, in the bottom-right corner.
     const QRect box(728, 1243, 182, 60);
     QVERIFY(!inBox(renderSheet(sheet), box.adjusted(0, 4, 0, 0)));
-    window->document->editPageNumbers(true);
+    window->document()->editPageNumbers(true);
     const QImage image = renderSheet(sheet);
     QVERIFY(inBox(image, box.adjusted(0, 4, 0, 0)));
     QVERIFY(!inBox(image, QRect(0, 1243 + 4, 182, 56))); // nothing in the bottom-left corner
@@ -221,9 +223,9 @@ void tst_Output::exportPages()
     QFETCH(bool, fourPages);
     QFETCH(int, pages);
     if (fourPages)
-        window->twoColsAct->trigger();
+        window->actions().twoColsAct->trigger();
     const QString file = dir.filePath(QStringLiteral("export.pdf"));
-    QVERIFY(window->exportPdf(file));
+    QVERIFY(TestSupport::save(*window, file));
 
     const PdfPages pdf = readPdf(file);
     QCOMPARE(pdf.count, pages);
@@ -255,10 +257,9 @@ void tst_Output::printRange()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(file);
     printer.setFromTo(2, 3);
-    {
-        QPainter painter(&printer);
-        window->printPages(&painter, &printer);
-    }
+    QPainter painter(&printer);
+    Printing::printSheets(*window->document(), &painter, &printer);
+    painter.end();
     const PdfPages pdf = readPdf(file);
     QCOMPARE(pdf.count, 2);
     QVERIFY(near(at(pdf.images.at(0), 0.45, 0.4), colours.at(1)));
@@ -269,7 +270,7 @@ void tst_Output::printRange()
 QString tst_Output::save(const QString &fileName)
 {
     window->show();
-    window->popUp->QWidget::hide();
+    window->popUp()->QWidget::hide();
     bool answered = false;
     QTimer::singleShot(0, [&]() {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -280,12 +281,12 @@ QString tst_Output::save(const QString &fileName)
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QSignalSpy saved(window, &MainWindow::saveFinished);
-    window->saveAct->trigger();
+    window->actions().saveAct->trigger();
     if (answered && saved.isEmpty())
         saved.wait(60000);
-    if (!answered || !window->popUp->isVisible())
+    if (!answered || !window->popUp()->isVisible())
         return QString();
-    return window->popUp->findChild<QLabel *>()->text();
+    return window->popUp()->findChild<QLabel *>()->text();
 }
 
 void tst_Output::saveThroughDialog()
@@ -309,7 +310,7 @@ void tst_Output::saveFailure()
     // The file dialog never returns a folder; the export path refuses one all the same.
     const QString folder = dir.filePath(QStringLiteral("afolder"));
     QDir().mkpath(folder);
-    QVERIFY(!window->exportPdf(folder));
+    QVERIFY(!TestSupport::save(*window, folder));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 }

@@ -57,10 +57,10 @@ void tst_PageItem::init()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(TestSupport::load(*window, path));
     // Fixed scroll bars: no later viewport resize refits the view.
-    window->mainView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    window->mainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    window->mainView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window->mainView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QTest::qWait(0); // pending layout and paint events
-    window->mainView->setTransform(QTransform());
+    window->mainView()->setTransform(QTransform());
     bands = window->bandItems();
     QCOMPARE(bands.size(), 3);
 }
@@ -72,29 +72,29 @@ void tst_PageItem::cleanup()
 
 QPoint tst_PageItem::at(PageItem *band, double y) const
 {
-    window->mainView->centerOn(band->mapToScene(QPointF(350, qBound(0.0, y, 2000.0))));
-    return window->mainView->mapFromScene(band->mapToScene(QPointF(350, y)));
+    window->mainView()->centerOn(band->mapToScene(QPointF(350, qBound(0.0, y, 2000.0))));
+    return window->mainView()->mapFromScene(band->mapToScene(QPointF(350, y)));
 }
 
 void tst_PageItem::hover(PageItem *band, double y)
 {
-    QTest::mouseMove(window->mainView->viewport(), at(band, y));
+    QTest::mouseMove(window->mainView()->viewport(), at(band, y));
 }
 
 void tst_PageItem::press(PageItem *band, double y)
 {
-    QTest::mousePress(window->mainView->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
+    QTest::mousePress(window->mainView()->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
 }
 
 void tst_PageItem::moveTo(PageItem *band, double y)
 {
     QMouseEvent move(QEvent::MouseMove, at(band, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->mainView->viewport(), &move);
+    QCoreApplication::sendEvent(window->mainView()->viewport(), &move);
 }
 
 void tst_PageItem::release(PageItem *band, double y, Qt::KeyboardModifiers modifiers)
 {
-    QTest::mouseRelease(window->mainView->viewport(), Qt::LeftButton, modifiers, at(band, y));
+    QTest::mouseRelease(window->mainView()->viewport(), Qt::LeftButton, modifiers, at(band, y));
 }
 
 void tst_PageItem::hoverArmsOnlyTheHandle()
@@ -140,7 +140,7 @@ void tst_PageItem::droppedCutSnaps()
             *window,
             TestSupport::savePicture(TestSupport::stripWithDarkRows(700, 3000, lines), dir.path(),
                                      "lines.png")));
-    window->mainView->setTransform(QTransform());
+    window->mainView()->setTransform(QTransform());
     bands = window->bandItems();
     hover(bands[0], 1006);
     press(bands[0], 1006);
@@ -151,7 +151,7 @@ void tst_PageItem::droppedCutSnaps()
         QCOMPARE(cut, 1100.0);
     } else {
         QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));
-        QCOMPARE(window->document->image().pixelColor(350, int(cut)), QColor(Qt::white));
+        QCOMPARE(window->document()->image().pixelColor(350, int(cut)), QColor(Qt::white));
     }
 }
 
@@ -186,7 +186,7 @@ void tst_PageItem::release()
     // The bottom of the band below and everything after it stay.
     QCOMPARE(bands[2]->pos(), QPointF(0, 2024));
     QCOMPARE(bands[2]->sourceRect(), QRectF(0, 2000, 700, 1000));
-    QCOMPARE(window->mainScene->itemAt(QPointF(10, 1012 + delta + 5), QTransform()),
+    QCOMPARE(window->mainScene()->itemAt(QPointF(10, 1012 + delta + 5), QTransform()),
              static_cast<QGraphicsItem *>(bands[1]));
 }
 
@@ -234,15 +234,15 @@ void tst_PageItem::lastHandleChangesNothing()
 
 void tst_PageItem::pageRatioOnlyFalls()
 {
-    QCOMPARE(window->document->pageRatio(), 0.70707071);
-    window->document->editCut(0, 100);
-    QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
-    window->document->editCut(0, -100);
-    QCOMPARE(window->document->pageRatio(), 700.0 / 1100);
-    window->document->editCut(1, -200); // band 2 grows to 1200
-    QCOMPARE(window->document->pageRatio(), 700.0 / 1200);
+    QCOMPARE(window->document()->pageRatio(), 0.70707071);
+    window->document()->editCut(0, 100);
+    QCOMPARE(window->document()->pageRatio(), 700.0 / 1100);
+    window->document()->editCut(0, -100);
+    QCOMPARE(window->document()->pageRatio(), 700.0 / 1100);
+    window->document()->editCut(1, -200); // band 2 grows to 1200
+    QCOMPARE(window->document()->pageRatio(), 700.0 / 1200);
     QVERIFY(TestSupport::load(*window, path));
-    QCOMPARE(window->document->pageRatio(), 0.70707071);
+    QCOMPARE(window->document()->pageRatio(), 0.70707071);
 }
 
 QTEST_MAIN(tst_PageItem)

@@ -1,6 +1,7 @@
 #include "views/pageitem.h"
 #include "views/previewitem.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
@@ -63,9 +64,9 @@ void tst_PreviewItem::buildSheets()
     const QList<PreviewItem *> singles = window->sheetItems(Document::SingleLayout);
     const QList<PreviewItem *> fours = window->sheetItems(Document::FourUpLayout);
     QCOMPARE(singles.size(), 5);
-    QCOMPARE(window->singleScene->items().size(), 5);
+    QCOMPARE(window->singleScene()->items().size(), 5);
     QCOMPARE(fours.size(), 2);
-    QCOMPARE(window->twoColScene->items().size(), 2);
+    QCOMPARE(window->twoColScene()->items().size(), 2);
 
     const QSizeF sheet(1.3 * 700, 1.3 * 1000 + 3.6);
     for (int i = 0; i < 5; ++i) {
@@ -81,9 +82,9 @@ void tst_PreviewItem::buildSheets()
     QCOMPARE(fours[0]->getPages(), bands.mid(0, 4));
     QCOMPARE(fours[1]->getPages(), bands.mid(4));
     QCOMPARE(fours[1]->y(), fours[0]->y() + sheet.height() + 32);
-    QCOMPARE(window->singleScene->sceneRect().size(),
+    QCOMPARE(window->singleScene()->sceneRect().size(),
              QSizeF(sheet.width(), 5 * (sheet.height() + 32)));
-    QCOMPARE(window->twoColScene->sceneRect().size(),
+    QCOMPARE(window->twoColScene()->sceneRect().size(),
              QSizeF(sheet.width(), 2 * (sheet.height() + 32)));
 }
 
@@ -103,7 +104,7 @@ void tst_PreviewItem::margins()
 {
     QFETCH(int, steps);
     QFETCH(uint, scale);
-    QAction *action = steps > 0 ? window->shrinkAct : window->extandAct;
+    QAction *action = steps > 0 ? window->actions().shrinkAct : window->actions().extandAct;
     const QRectF outer = window->sheetItems(Document::SingleLayout).first()->boundingRect();
     for (int i = 0; i < qAbs(steps); ++i)
         action->trigger();
@@ -117,14 +118,14 @@ void tst_PreviewItem::margins()
 
 void tst_PreviewItem::marginsPerScene()
 {
-    window->twoColsAct->trigger();
-    window->extandAct->trigger();
+    window->actions().twoColsAct->trigger();
+    window->actions().extandAct->trigger();
     for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
     for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
         QCOMPARE(sheet->getMarginsScale(), 15u);
-    window->twoColsAct->trigger();
-    window->shrinkAct->trigger();
+    window->actions().twoColsAct->trigger();
+    window->actions().shrinkAct->trigger();
     for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
     for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
@@ -135,8 +136,8 @@ void tst_PreviewItem::marginsFollowMovedBand()
 {
     PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
     const QRectF outer = sheet->boundingRect();
-    window->document->editCut(0, 100);
-    window->shrinkAct->trigger();
+    window->document()->editCut(0, 100);
+    window->actions().shrinkAct->trigger();
     QCOMPARE(sheet->margins(), QMarginsF(140, 0.2 * 1112, 140, 0.2 * 1112));
     QCOMPARE(sheet->boundingRect(), outer);
     QCOMPARE(sheet->rect().size(), QSizeF(outer.width() - 280, outer.height() - 0.4 * 1112));
@@ -148,8 +149,8 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTest::qWait(0); // pending layout and paint events
-    QSignalSpy changed(window->singleScene, &QGraphicsScene::changed);
-    window->document->editCut(0, 100);
+    QSignalSpy changed(window->singleScene(), &QGraphicsScene::changed);
+    window->document()->editCut(0, 100);
     QTRY_VERIFY(!changed.isEmpty());
     QRectF repainted;
     for (const QList<QVariant> &signal : qAsConst(changed))
@@ -175,16 +176,16 @@ void tst_PreviewItem::clickCentresMainView()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (fourPages)
-        window->twoColsAct->trigger();
-    PreviewItem *item = window->sheetItems(window->document->layout()).at(sheet);
-    window->leftView->centerOn(item);
-    const QPoint pos = window->leftView->mapFromScene(item->sceneBoundingRect().center());
-    QTest::mouseClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+        window->actions().twoColsAct->trigger();
+    PreviewItem *item = window->sheetItems(window->document()->layout()).at(sheet);
+    window->leftView()->centerOn(item);
+    const QPoint pos = window->leftView()->mapFromScene(item->sceneBoundingRect().center());
+    QTest::mouseClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     QVERIFY(item->isSelected());
 
     PageItem *band = window->bandItems().at(4);
     const QPointF centre =
-            window->mainView->mapToScene(window->mainView->viewport()->rect().center());
+            window->mainView()->mapToScene(window->mainView()->viewport()->rect().center());
     QVERIFY2(qAbs(centre.y() - band->sceneBoundingRect().center().y()) < 5,
              qPrintable(QString::number(centre.y())));
 }
@@ -194,12 +195,12 @@ void tst_PreviewItem::doubleClickTogglesNumbers()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     PreviewItem *item = window->sheetItems(Document::SingleLayout).first();
-    const QPoint pos = window->leftView->mapFromScene(item->sceneBoundingRect().center());
-    QVERIFY(!window->document->showPageNumbers());
-    QTest::mouseDClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(window->document->showPageNumbers());
-    QTest::mouseDClick(window->leftView->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(!window->document->showPageNumbers());
+    const QPoint pos = window->leftView()->mapFromScene(item->sceneBoundingRect().center());
+    QVERIFY(!window->document()->showPageNumbers());
+    QTest::mouseDClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QVERIFY(window->document()->showPageNumbers());
+    QTest::mouseDClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QVERIFY(!window->document()->showPageNumbers());
 }
 
 QTEST_MAIN(tst_PreviewItem)

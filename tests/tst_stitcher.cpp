@@ -206,8 +206,8 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     std::reverse(files.begin(), files.end()); // dropped in any order, joined by name
     MainWindow window;
     QVERIFY(TestSupport::load(window, files));
-    QCOMPARE(window.document->image().height(), topBar + content.height() + bottomBar);
-    QCOMPARE(window.document->fileNames().first(), dir.filePath("chat-1.png"));
+    QCOMPARE(window.document()->image().height(), topBar + content.height() + bottomBar);
+    QCOMPARE(window.document()->fileNames().first(), dir.filePath("chat-1.png"));
     QVERIFY2(window.windowTitle().startsWith("chat-1.png … chat-"),
              qPrintable(window.windowTitle()));
     QVERIFY(window.statusBar()->currentMessage().contains("chat-1.png, chat-2.png"));
@@ -217,8 +217,8 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     other.fill(Qt::white);
     const QString odd = TestSupport::savePicture(other, dir.path(), "other.png");
     QVERIFY(!TestSupport::load(window, {files.first(), odd}));
-    QVERIFY(window.popUp->findChild<QLabel *>()->text().contains("图片宽度不同"));
-    QCOMPARE(window.document->image().height(), topBar + content.height() + bottomBar);
+    QVERIFY(window.popUp()->findChild<QLabel *>()->text().contains("图片宽度不同"));
+    QCOMPARE(window.document()->image().height(), topBar + content.height() + bottomBar);
 }
 
 void tst_Stitcher::exporterJoinsInputs()

@@ -1,4 +1,5 @@
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
@@ -61,16 +62,16 @@ void tst_Views::zoom()
             window,
             TestSupport::savePicture(TestSupport::stripWithDarkRows(1000, 2000, {}), dir.path(),
                                      "p.png")));
-    const QTransform left = window.leftView->transform();
+    const QTransform left = window.leftView()->transform();
     for (int i = 0; i < ins; ++i)
-        window.zoominAct->trigger();
+        window.actions().zoominAct->trigger();
     for (int i = 0; i < outs; ++i)
-        window.zoomoutAct->trigger();
-    QVERIFY(qAbs(window.mainView->widthRatio() - ratio) < 1e-9);
+        window.actions().zoomoutAct->trigger();
+    QVERIFY(qAbs(window.mainView()->widthRatio() - ratio) < 1e-9);
     const double scale =
-            window.mainView->viewport()->width() * window.mainView->widthRatio() / 1000.0;
-    QVERIFY(qAbs(window.mainView->transform().m11() - scale) < 1e-9);
-    QCOMPARE(window.leftView->transform(), left);
+            window.mainView()->viewport()->width() * window.mainView()->widthRatio() / 1000.0;
+    QVERIFY(qAbs(window.mainView()->transform().m11() - scale) < 1e-9);
+    QCOMPARE(window.leftView()->transform(), left);
 }
 
 QTEST_MAIN(tst_Views)

@@ -1,5 +1,7 @@
 #include "updater/fvupdater.h"
 
+#include "logging/logging.h"
+
 #include "updater/fvavailableupdate.h"
 #include "updater/fvignoredversions.h"
 #include "updater/fvplatform.h"
@@ -20,8 +22,6 @@
 #include <QScreen>
 #include <QWidget>
 #include <QTranslator>
-
-Q_LOGGING_CATEGORY(lcUpdater, "pagimo.updater", QtInfoMsg)
 
 const char *const FvUpdater::currentVersion = PAGIMO_VERSION;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLoggingCategory>
+#include "logging/logging.h"
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,6 @@ class QNetworkReply;
 class QTranslator;
 class FvAvailableUpdate;
 
-Q_DECLARE_LOGGING_CATEGORY(lcUpdater)
 class FvUpdateConfirmDialog;
 class FvUpdateWindow;
 

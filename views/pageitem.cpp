@@ -1,19 +1,18 @@
 #include "views/pageitem.h"
 
+#include "logging/logging.h"
+
 #include "document/cutplacement.h"
 #include "document/document.h"
 #include "output/sheetrenderer.h"
 #include "views/previewitem.h"
 
 #include <QCursor>
-#include <QLoggingCategory>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCut)
 
 PageItem::PageItem(Document *document, int band)
     : document(document)

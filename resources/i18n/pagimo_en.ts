@@ -67,6 +67,10 @@
         <source>图片太大（%1 × %2 像素），超出了可以处理的大小；只有单张PNG图片可以用 pagimo-export 超过这个大小</source>
         <translation>the picture is too large (%1 × %2 pixels) to be handled; only a single PNG picture can go past this size, with pagimo-export</translation>
     </message>
+    <message>
+        <source>改变纸张</source>
+        <translation>Change paper</translation>
+    </message>
 </context>
 <context>
     <name>FvUpdateConfirmDialog</name>
@@ -237,34 +241,6 @@ E-mail: support@pagimo.example</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Ctrl+=</source>
-        <translation>Ctrl+=</translation>
-    </message>
-    <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
-        <source>重做</source>
-        <translation>Redo</translation>
-    </message>
-    <message>
-        <source>检查更新</source>
-        <translation>Check for updates</translation>
-    </message>
-    <message>
-        <source>检查是否有新版本</source>
-        <translation>Check whether a newer version exists</translation>
-    </message>
-    <message>
-        <source>最近打开</source>
-        <translation>Recent files</translation>
-    </message>
-    <message>
-        <source>分割线已手动调整，尚未保存为PDF。确定要退出吗？</source>
-        <translation>Cut lines were moved by hand and not saved as a PDF. Quit anyway?</translation>
-    </message>
-    <message>
         <source>所选页码范围内没有页面（共%1页）</source>
         <translation>The chosen page range holds no sheet (there are %1)</translation>
     </message>
@@ -297,18 +273,6 @@ E-mail: support@pagimo.example</translation>
         <translation>Joined %1 pictures: %2</translation>
     </message>
     <message>
-        <source>按空白行分页</source>
-        <translation>Break pages at blank rows</translation>
-    </message>
-    <message>
-        <source>每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置</source>
-        <translation>Each page takes as much as fits and ends at the blankest row near its foot, keeping the print size; cuts moved by hand are reset</translation>
-    </message>
-    <message>
-        <source>在空白行处分页，保持打印尺寸</source>
-        <translation>Break pages at blank rows, keeping the print size</translation>
-    </message>
-    <message>
         <source>Pagimo</source>
         <translation>Pagimo</translation>
     </message>
@@ -317,120 +281,12 @@ E-mail: support@pagimo.example</translation>
         <translation>Ready</translation>
     </message>
     <message>
-        <source>指南</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Ctrl+H</source>
-        <translation>Ctrl+H</translation>
-    </message>
-    <message>
-        <source>打开软件使用指南</source>
-        <translation>Open About window</translation>
-    </message>
-    <message>
-        <source>减少边距</source>
-        <translation>Decrease margins</translation>
-    </message>
-    <message>
-        <source>放大图片减少打印边距</source>
-        <translation>Enlarge image to decrease print margins</translation>
-    </message>
-    <message>
-        <source>增加边距</source>
-        <translation>Increase margins</translation>
-    </message>
-    <message>
-        <source>缩小图片增加打印边距</source>
-        <translation>Reduce image size to increase print margins</translation>
-    </message>
-    <message>
-        <source>放大</source>
-        <translation>Zoom in</translation>
-    </message>
-    <message>
-        <source>放大画布显示更多细节</source>
-        <translation>Zoom in the canvas to show more details</translation>
-    </message>
-    <message>
-        <source>缩小</source>
-        <translation>Zoom out</translation>
-    </message>
-    <message>
-        <source>缩小画布显示更多图片</source>
-        <translation>Zoom out the canvas to show more images</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>Ctrl+O</source>
-        <translation>Ctrl+O</translation>
-    </message>
-    <message>
-        <source>打开需要操作的图片</source>
-        <translation>Open an image file</translation>
-    </message>
-    <message>
-        <source>保存文件</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Ctrl+S</source>
-        <translation>Ctrl+S</translation>
-    </message>
-    <message>
-        <source>把多页图片存入到一个PDF文件</source>
-        <translation>Save paginated images to a PDF file</translation>
-    </message>
-    <message>
         <source>打印</source>
         <translation>Print</translation>
     </message>
     <message>
-        <source>Ctrl+P</source>
-        <translation>Ctrl+P</translation>
-    </message>
-    <message>
-        <source>输出结果到打印机</source>
-        <translation>Print paginated images</translation>
-    </message>
-    <message>
         <source>退出</source>
         <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Ctrl+X</source>
-        <translation>Ctrl+X</translation>
-    </message>
-    <message>
-        <source>关闭窗口退出应用程序</source>
-        <translation>Exit the application</translation>
-    </message>
-    <message>
-        <source>双排</source>
-        <translation>Switch layout</translation>
-    </message>
-    <message>
-        <source>页面单/双排输出切换</source>
-        <translation>Switch layout between single page and double columns</translation>
-    </message>
-    <message>
-        <source>文件</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>编辑</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>帮助</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>main</source>
-        <translation>main</translation>
     </message>
     <message>
         <source>open an image file</source>
@@ -447,10 +303,6 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>无法写入PDF文件：</source>
         <translation>Could not write the PDF file: </translation>
-    </message>
-    <message>
-        <source>无法连接打印机</source>
-        <translation>Could not start printing</translation>
     </message>
     <message>
         <source>正在保存或打印，请等它结束或取消后再打开</source>
@@ -475,18 +327,6 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>停止正在进行的读取、保存或打印 (Esc)</source>
         <translation>Stop the running read, save or print (Esc)</translation>
-    </message>
-    <message>
-        <source>粘贴</source>
-        <translation>Paste</translation>
-    </message>
-    <message>
-        <source>打开剪贴板上的图片或复制的文件</source>
-        <translation>Open the picture or the copied files on the clipboard</translation>
-    </message>
-    <message>
-        <source>停止正在进行的读取、保存或打印</source>
-        <translation>Stop the running read, save or print</translation>
     </message>
     <message>
         <source>粘贴的图片</source>
@@ -521,10 +361,6 @@ E-mail: support@pagimo.example</translation>
         <translation>Open</translation>
     </message>
     <message>
-        <source>分割线已手动调整，尚未保存为PDF。打开新的图片前要保存吗？</source>
-        <translation>Cut lines were moved by hand and not saved as a PDF yet. Save them before opening another picture?</translation>
-    </message>
-    <message>
         <source>已保存：%1（%2 页）</source>
         <translation>Saved: %1 (%2 pages)</translation>
     </message>
@@ -537,28 +373,27 @@ E-mail: support@pagimo.example</translation>
         <translation>Zoom %1%</translation>
     </message>
     <message>
-        <source>放大查看</source>
-        <translation>Magnify</translation>
+        <source>有尚未保存为PDF的修改。打开新的图片前要保存吗？</source>
+        <translation>There are changes not saved as a PDF yet. Save them before opening another picture?</translation>
     </message>
     <message>
-        <source>缩小查看</source>
-        <translation>Reduce</translation>
+        <source>正在完成保存，完成后关闭窗口…（再次关闭则取消保存）</source>
+        <translation>Finishing the save; the window closes when it is done… (close again to cancel the save)</translation>
     </message>
     <message>
-        <source>适合宽度</source>
-        <translation>Fit the width</translation>
+        <source>正在完成打印，完成后关闭窗口…（再次关闭则取消打印）</source>
+        <translation>Finishing the print; the window closes when it is done… (close again to cancel printing)</translation>
     </message>
     <message>
-        <source>Ctrl+0</source>
-        <translation>Ctrl+0</translation>
+        <source>有尚未保存为PDF的修改。退出前要保存吗？</source>
+        <translation>There are changes not saved as a PDF yet. Save them before quitting?</translation>
     </message>
+</context>
+<context>
+    <name>OutputJob</name>
     <message>
-        <source>纸张</source>
-        <translation>Paper</translation>
-    </message>
-    <message>
-        <source>Letter</source>
-        <translation>Letter</translation>
+        <source>无法连接打印机</source>
+        <translation>Could not start printing</translation>
     </message>
 </context>
 <context>
@@ -612,6 +447,201 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>图片宽度不同，不能拼接：第%1张宽%2像素，第1张宽%3像素</source>
         <translation>the pictures differ in width and cannot be joined: picture %1 is %2 pixels wide, picture 1 is %3</translation>
+    </message>
+</context>
+<context>
+    <name>WindowActions</name>
+    <message>
+        <source>指南</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>打开软件使用指南</source>
+        <translation>Open About window</translation>
+    </message>
+    <message>
+        <source>Ctrl+H</source>
+        <translation>Ctrl+H</translation>
+    </message>
+    <message>
+        <source>减少边距</source>
+        <translation>Decrease margins</translation>
+    </message>
+    <message>
+        <source>放大图片减少打印边距</source>
+        <translation>Enlarge image to decrease print margins</translation>
+    </message>
+    <message>
+        <source>增加边距</source>
+        <translation>Increase margins</translation>
+    </message>
+    <message>
+        <source>缩小图片增加打印边距</source>
+        <translation>Reduce image size to increase print margins</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>放大画布显示更多细节</source>
+        <translation>Zoom in the canvas to show more details</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>缩小画布显示更多图片</source>
+        <translation>Zoom out the canvas to show more images</translation>
+    </message>
+    <message>
+        <source>放大查看</source>
+        <translation>Magnify</translation>
+    </message>
+    <message>
+        <source>Ctrl+=</source>
+        <translation>Ctrl+=</translation>
+    </message>
+    <message>
+        <source>缩小查看</source>
+        <translation>Reduce</translation>
+    </message>
+    <message>
+        <source>适合宽度</source>
+        <translation>Fit the width</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>打开需要操作的图片</source>
+        <translation>Open an image file</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>把多页图片存入到一个PDF文件</source>
+        <translation>Save paginated images to a PDF file</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>输出结果到打印机</source>
+        <translation>Print paginated images</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>关闭窗口退出应用程序</source>
+        <translation>Exit the application</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>双排</source>
+        <translation>Switch layout</translation>
+    </message>
+    <message>
+        <source>页面单/双排输出切换</source>
+        <translation>Switch layout between single page and double columns</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>打开剪贴板上的图片或复制的文件</source>
+        <translation>Open the picture or the copied files on the clipboard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>停止正在进行的读取、保存或打印</source>
+        <translation>Stop the running read, save or print</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>检查是否有新版本</source>
+        <translation>Check whether a newer version exists</translation>
+    </message>
+    <message>
+        <source>按空白行分页</source>
+        <translation>Break pages at blank rows</translation>
+    </message>
+    <message>
+        <source>每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置</source>
+        <translation>Each page takes as much as fits and ends at the blankest row near its foot, keeping the print size; cuts moved by hand are reset</translation>
+    </message>
+    <message>
+        <source>在空白行处分页，保持打印尺寸</source>
+        <translation>Break pages at blank rows, keeping the print size</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>最近打开</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>纸张</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>Letter</source>
+        <translation>Letter</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>main</source>
+        <translation>main</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,131 @@
+#include "mainwindow/outputdialogs.h"
+
+#include "document/document.h"
+#include "logging/logging.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QPrintDialog>
+#include <QPrintEngine>
+#include <QPrinter>
+
+namespace {
+
+// The texts keep the window's translation context, where the catalogue has them.
+// The first and last page of the "page-ranges" option the print dialog gave CUPS, which it
+// takes off the printer; (0, 0) without one.
+QPair<int, int> takeCupsPageRange(QPrinter *printer)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt keeps the options it hands to CUPS under this engine key, as name, value, ...
+    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    QStringList options = printer->printEngine()->property(cupsOptions).toStringList();
+    for (int i = 0; i + 1 < options.size(); i += 2) {
+        if (options.at(i) != QLatin1String("page-ranges"))
+            continue;
+        int first = 0, last = 0;
+        for (const QString &part : options.at(i + 1).split(QLatin1Char(','))) {
+            const QStringList ends = part.split(QLatin1Char('-'));
+            const int from = ends.first().trimmed().toInt();
+            const int to = ends.size() > 1 ? ends.last().trimmed().toInt() : from;
+            if (from > 0)
+                first = first ? qMin(first, from) : from;
+            last = qMax(last, qMax(from, to));
+        }
+        options.removeAt(i);
+        options.removeAt(i);
+        printer->printEngine()->setProperty(cupsOptions, options);
+        return qMakePair(first, last);
+    }
+#else
+    Q_UNUSED(printer)
+#endif
+    return qMakePair(0, 0);
+}
+
+} // namespace
+
+namespace OutputDialogs {
+
+QStringList openFilters()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    patterns << QStringLiteral("*.pdf");
+    patterns.removeDuplicates();
+    return {QCoreApplication::translate("MainWindow", "image files(*.jpg *.png *.jpeg *.pdf)"),
+            QCoreApplication::translate("MainWindow", "所有支持的格式") + QStringLiteral(" (")
+                    + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+            QCoreApplication::translate("MainWindow", "所有文件") + QStringLiteral(" (*)")};
+}
+
+QStringList askPictures(QWidget *parent, const QString &folder)
+{
+    return QFileDialog::getOpenFileNames(
+            parent, QCoreApplication::translate("MainWindow", "open an image file"), folder,
+            openFilters().join(QStringLiteral(";;")));
+}
+
+QString pdfFileName(const QString &chosen)
+{
+    // "chat 2024.12.15" is a name with dots, not a file of type 15.
+    return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+            ? chosen
+            : chosen + QStringLiteral(".pdf");
+}
+
+QString askPdfName(QWidget *parent, const QString &proposal)
+{
+    const QString chosen = QFileDialog::getSaveFileName(
+            parent, QCoreApplication::translate("MainWindow", "导出到PDF"), proposal,
+            QStringLiteral("*.pdf"));
+    qCDebug(lcUi) << "filename:" << chosen;
+    return chosen.isEmpty() ? QString() : pdfFileName(chosen);
+}
+
+bool clampRange(int sheets, int &from, int &to)
+{
+    from = qMax(from, 1);
+    to = qMin(to, sheets);
+    return from <= to;
+}
+
+std::shared_ptr<QPrinter> askPrinter(QWidget *parent, const Document &document, QString *refusal)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    // The dialog opens with the paper the sheets were laid out for.
+    printer->setPageSize(Document::pageSizeOf(document.paper()));
+    const int sheets = document.sheets().size();
+    QPrintDialog dialog(printer.get(), parent);
+    dialog.setWindowTitle(QCoreApplication::translate("MainWindow", "打印"));
+    dialog.setMinMax(1, sheets);
+    printer->setFromTo(1, sheets);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    // The range the dialog passes to CUPS as well: taken from there, and dropped there, since
+    // the pages drawn are the range already (CUPS would pick pages out of them again, and print
+    // a blank page for a range past them).
+    const QPair<int, int> cupsRange = takeCupsPageRange(printer.get());
+    if (cupsRange.first > 0 || printer->printRange() == QPrinter::PageRange) {
+        int from = cupsRange.first > 0 ? cupsRange.first : printer->fromPage();
+        int to = cupsRange.first > 0 ? cupsRange.second : printer->toPage();
+        if (!clampRange(sheets, from, to)) {
+            if (refusal)
+                *refusal = QCoreApplication::translate("MainWindow",
+                                                       "所选页码范围内没有页面（共%1页）")
+                                   .arg(sheets);
+            return nullptr;
+        }
+        printer->setFromTo(from, to);
+    } else {
+        printer->setFromTo(0, 0);
+    }
+    qCDebug(lcUi).nospace() << "fromPage:" << printer->fromPage() << ",toPage:" << printer->toPage()
+                            << ",numCopies:" << printer->copyCount()
+                            << ",paper:" << printer->pageLayout().pageSize().name();
+    return printer;
+}
+
+} // namespace OutputDialogs

@@ -1,0 +1,171 @@
+#include "mainwindow/windowactions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUndoGroup>
+
+namespace {
+
+QAction *makeAction(QObject *parent, const QString &icon, const QString &text,
+                    const QString &statusTip, bool enabled = false)
+{
+    auto *action = icon.isEmpty()
+            ? new QAction(text, parent)
+            : new QAction(QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")), text,
+                          parent);
+    action->setStatusTip(statusTip);
+    action->setEnabled(enabled);
+    return action;
+}
+
+} // namespace
+
+WindowActions::WindowActions(QMainWindow *window, QUndoGroup *undoGroup)
+    : QObject(window)
+{
+    createActions(window, undoGroup);
+    createMenus(window);
+    createToolBars(window);
+}
+
+void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
+{
+    helpAct = makeAction(this, QStringLiteral("help"), tr("指南"), tr("打开软件使用指南"), true);
+    helpAct->setShortcut(QKeySequence(tr("Ctrl+H")));
+    extandAct =
+            makeAction(this, QStringLiteral("extand"), tr("减少边距"), tr("放大图片减少打印边距"));
+    shrinkAct =
+            makeAction(this, QStringLiteral("shrink"), tr("增加边距"), tr("缩小图片增加打印边距"));
+    zoominAct = makeAction(this, QStringLiteral("zoomin"), tr("放大"), tr("放大画布显示更多细节"));
+    zoomoutAct =
+            makeAction(this, QStringLiteral("zoomout"), tr("缩小"), tr("缩小画布显示更多图片"));
+
+    // A close look, from the keyboard (and Ctrl with the wheel): up to 4 screen pixels a picture
+    // pixel. The toolbar's buttons keep to shares of the view's width.
+    magnifyAct = makeAction(this, QString(), tr("放大查看"), QString());
+    magnifyAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
+    reduceAct = makeAction(this, QString(), tr("缩小查看"), QString());
+    reduceAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
+    fitWidthAct = makeAction(this, QString(), tr("适合宽度"), QString());
+    fitWidthAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+
+    openAct = makeAction(this, QStringLiteral("open"), tr("打开文件"), tr("打开需要操作的图片"),
+                         true);
+    openAct->setShortcut(QKeySequence(tr("Ctrl+O")));
+    saveAct = makeAction(this, QStringLiteral("save"), tr("保存文件"),
+                         tr("把多页图片存入到一个PDF文件"));
+    saveAct->setShortcut(QKeySequence(tr("Ctrl+S")));
+    printAct = makeAction(this, QStringLiteral("print"), tr("打印"), tr("输出结果到打印机"));
+    printAct->setShortcut(QKeySequence(tr("Ctrl+P")));
+
+    exitAct = makeAction(this, QString(), tr("退出"), tr("关闭窗口退出应用程序"), true);
+    // Ctrl+X as always, and the platform's own Quit sequence.
+    exitAct->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(QKeySequence::Quit)});
+
+    twoColsAct = makeAction(this, QStringLiteral("twocols"), tr("双排"), tr("页面单/双排输出切换"));
+    twoColsAct->setCheckable(true);
+
+    undoAct = undoGroup->createUndoAction(this, tr("撤销"));
+    undoAct->setShortcut(QKeySequence::Undo);
+    redoAct = undoGroup->createRedoAction(this, tr("重做"));
+    // The platform's own redo keys, and both common ones, each once: a key on two actions, or
+    // twice on one, is ambiguous and does nothing.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key :
+         {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}) {
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    }
+    redoAct->setShortcuts(redoKeys);
+
+    pasteAct = makeAction(this, QString(), tr("粘贴"), tr("打开剪贴板上的图片或复制的文件"), true);
+    // Ctrl+V, and Shift+Insert where the platform has it.
+    pasteAct->setShortcuts(QKeySequence::Paste);
+
+    cancelAct = makeAction(this, QString(), tr("取消"), tr("停止正在进行的读取、保存或打印"));
+    cancelAct->setShortcut(QKeySequence(Qt::Key_Escape));
+    window->addAction(cancelAct);
+
+    checkUpdatesAct = makeAction(this, QString(), tr("检查更新"), tr("检查是否有新版本"), true);
+
+    pageBreaksAct = makeAction(
+            this, QString(), tr("按空白行分页"),
+            tr("每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置"),
+            true);
+    pageBreaksAct->setCheckable(true);
+    pageBreaksAct->setToolTip(tr("在空白行处分页，保持打印尺寸"));
+}
+
+void WindowActions::createMenus(QMainWindow *window)
+{
+    fileMenu = window->menuBar()->addMenu(tr("文件"));
+    fileMenu->addAction(openAct);
+    recentMenu = fileMenu->addMenu(tr("最近打开"));
+    fileMenu->addAction(saveAct);
+    fileMenu->addAction(printAct);
+    // The paper the sheets print on, remembered for the next start.
+    paperMenu = fileMenu->addMenu(tr("纸张"));
+    auto *papers = new QActionGroup(this);
+    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A4")),
+                              qMakePair(Document::Paper::A3, QStringLiteral("A3")),
+                              qMakePair(Document::Paper::A5, QStringLiteral("A5")),
+                              qMakePair(Document::Paper::Letter, tr("Letter"))}) {
+        QAction *action = paperMenu->addAction(entry.second);
+        action->setCheckable(true);
+        papers->addAction(action);
+        paperActs.insert(entry.first, action);
+    }
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAct);
+
+    editMenu = window->menuBar()->addMenu(tr("编辑"));
+    editMenu->addAction(undoAct);
+    editMenu->addAction(redoAct);
+    editMenu->addSeparator();
+    editMenu->addAction(pasteAct);
+    editMenu->addSeparator();
+    editMenu->addAction(twoColsAct);
+    editMenu->addAction(pageBreaksAct);
+    editMenu->addSeparator();
+    editMenu->addAction(extandAct);
+    editMenu->addAction(shrinkAct);
+    editMenu->addSeparator();
+    editMenu->addAction(zoominAct);
+    editMenu->addAction(zoomoutAct);
+    editMenu->addAction(magnifyAct);
+    editMenu->addAction(reduceAct);
+    editMenu->addAction(fitWidthAct);
+
+    helpMenu = window->menuBar()->addMenu(tr("帮助"));
+    helpMenu->addAction(helpAct);
+    helpMenu->addAction(checkUpdatesAct);
+}
+
+void WindowActions::createToolBars(QMainWindow *window)
+{
+    mainToolBar = window->addToolBar(tr("main"));
+    mainToolBar->addAction(openAct);
+    mainToolBar->addAction(saveAct);
+    mainToolBar->addAction(printAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(twoColsAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(extandAct);
+    mainToolBar->addAction(shrinkAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(zoominAct);
+    mainToolBar->addAction(zoomoutAct);
+    mainToolBar->addSeparator();
+    mainToolBar->addAction(helpAct);
+}
+
+void WindowActions::showPaper(Document::Paper paper)
+{
+    if (QAction *action = paperActs.value(paper))
+        action->setChecked(true);
+}
