@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev 
 case "$mode" in
     run) ;;
     test) packages+=(qpdf clang-format clang libclang-rt-14-dev desktop-file-utils appstream
-                     lintian) ;;
+                     lintian cups cups-client cups-bsd printer-driver-cups-pdf) ;;
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
@@ -37,4 +37,10 @@ fi
 # The sources keep the checked-in formatting.
 git ls-files -z -- '*.cpp' '*.h' 2>/dev/null | xargs -0 -r clang-format --dry-run --Werror
 export QT_QPA_PLATFORM=offscreen
+# Printing is tested through a real CUPS queue that writes PDFs, where one can be had.
+if cups_out=$(tests/cupsqueue.sh); then
+    export PAGIMO_CUPS_QUEUE=PagimoPDF PAGIMO_CUPS_PDF_DIR="$cups_out"
+else
+    echo "No CUPS queue here: the tests that print through one are skipped."
+fi
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

@@ -47,6 +47,7 @@ public:
 
     // The paper the sheets print on.
     enum class Paper { A4, A3, A5, Letter };
+    Q_ENUM(Paper)
     // Width to height of a band of the picture on A-series paper; Letter bands are as much
     // wider as its page is.
     static constexpr double bandRatio = 0.7;

@@ -10,6 +10,8 @@
 #include <QPrintEngine>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace {
 
 // The texts keep the window's translation context, where the catalogue has them.
@@ -104,6 +106,17 @@ std::shared_ptr<QPrinter> askPrinter(QWidget *parent, const Document &document, 
     printer->setFromTo(1, sheets);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
+    // Qt's dialog on CUPS hands the printer the queue's default paper when it is accepted, unless
+    // the page setup in its Properties was accepted (the user's own choice): the paper the
+    // sheets were laid out for goes back on.
+    const QList<QDialog *> inner = dialog.findChildren<QDialog *>();
+    const bool pageSetupOpened =
+            std::any_of(inner.cbegin(), inner.cend(), [](const QDialog *properties) {
+                return qstrcmp(properties->metaObject()->className(), "QPrintPropertiesDialog") == 0
+                        && properties->result() == QDialog::Accepted;
+            });
+    if (!pageSetupOpened)
+        printer->setPageSize(Document::pageSizeOf(document.paper()));
     // The range the dialog passes to CUPS as well: taken from there, and dropped there, since
     // the pages drawn are the range already (CUPS would pick pages out of them again, and print
     // a blank page for a range past them).

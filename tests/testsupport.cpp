@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
+#include <QFileDialog>
+#include <QPrintDialog>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <memory>
@@ -49,6 +53,35 @@ bool save(MainWindow &window, const QString &path)
     if (!window.runningJob())
         return false;
     return finished.wait(120000) && finished.last().first().toBool();
+}
+
+QStringList writeTallTextPdf(const QString &path)
+{
+    const QStringList words{"Abstract", "Syntax", "facilitation", "sharing", "receipt"};
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(420, 3000), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (int y = 20, n = 0; y < 2980; y += 15, ++n)
+        painter.drawText(QPointF(10, y), QStringLiteral("line %1 %2").arg(n).arg(words.join(' ')));
+    return words;
+}
+
+QStringList pdfWords(const QString &path)
+{
+    QStringList words;
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    if (!pdf)
+        return words;
+    for (int i = 0; i < pdf->numPages(); ++i) {
+        const QString text = std::unique_ptr<Poppler::Page>(pdf->page(i))->text(QRectF());
+        words << text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    }
+    return words;
 }
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
@@ -157,18 +190,36 @@ PdfPages readPdf(const QString &path, double dpi)
 
 namespace TestSupport {
 
-MessageBoxWatcher::MessageBoxWatcher()
+MessageBoxWatcher::MessageBoxWatcher(int answer, const QString &fileName)
+    : answer(answer)
+    , fileName(fileName)
 {
     startTimer(10);
 }
 
 void MessageBoxWatcher::timerEvent(QTimerEvent *)
 {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QWidget *modal = QApplication::activeModalWidget();
+    if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+        ++fileDialogs;
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(fileName);
+        QMetaObject::invokeMethod(dialog, "accept");
+        return;
+    }
+    if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+        ++printDialogs;
+        QMetaObject::invokeMethod(dialog, "accept");
+        return;
+    }
+    auto *box = qobject_cast<QMessageBox *>(modal);
     if (!box)
         return;
     messages << box->text() + QLatin1Char('|') + box->informativeText();
-    box->done(QMessageBox::Ok);
+    box->done(answer);
 }
 
 namespace {

@@ -46,6 +46,13 @@ bool save(MainWindow &window, const QString &path);
 // Saves image to dir/name and returns the path; fails the test on error.
 QString savePicture(const QImage &image, const QString &dir, const QString &name);
 
+// Writes a tall one-page vector PDF (420 x 3000 points, as a phone browser's full-page capture
+// gives) of 198 lines "line N Abstract Syntax facilitation sharing receipt" in an embedded
+// font; returns the five words that follow each number.
+QStringList writeTallTextPdf(const QString &path);
+// The words of a PDF's text, page by page, as poppler extracts them.
+QStringList pdfWords(const QString &path);
+
 // A PDF read back with poppler: its page sizes in points and its pages rendered at dpi.
 struct PdfPages
 {
@@ -63,14 +70,20 @@ PdfPages readPdf(const QString &path, double dpi = 36);
 namespace TestSupport {
 
 // While alive, records the text and informative text of every modal message box that shows
-// ("Error|Feed download failed: ...") and closes it.
+// ("Error|Feed download failed: ...") and closes it with answer; a file dialog is answered with
+// fileName, or cancelled without one; a print dialog is accepted as it opens.
 class MessageBoxWatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    MessageBoxWatcher();
+    explicit MessageBoxWatcher(int answer = 0x00000400 /* QMessageBox::Ok */,
+                               const QString &fileName = QString());
     QStringList messages;
+    int answer;
+    QString fileName;
+    int fileDialogs = 0;
+    int printDialogs = 0;
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -28,6 +28,8 @@ private slots:
     void largePdfPageFitsBudget();
     void pngWithoutEnd();
     void undoReturnsToLoadedState();
+    void paperChangeKeepsHandCuts_data();
+    void paperChangeKeepsHandCuts();
 
 private:
     QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
@@ -294,4 +296,70 @@ void tst_Document::undoReturnsToLoadedState()
 }
 
 QTEST_MAIN(tst_Document)
+void tst_Document::paperChangeKeepsHandCuts_data()
+{
+    QTest::addColumn<Document::Paper>("paper");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<double>("delta");
+    QTest::addColumn<bool>("kept");
+
+    // 700 px wide: A-series bands are 1000 rows high, Letter bands 915.
+    QTest::newRow("A3: the same bands") << Document::Paper::A3 << 1 << 150.0 << true;
+    QTest::newRow("A5: the same bands") << Document::Paper::A5 << 0 << -60.0 << true;
+    QTest::newRow("Letter: the cut fits its new bands")
+            << Document::Paper::Letter << 0 << -60.0 << true;
+    QTest::newRow("Letter: the cut is too far from any")
+            << Document::Paper::Letter << 1 << 150.0 << false;
+}
+
+// A paper change is one edit: it keeps a cut moved by hand where the new bands can hold it,
+// keeps margins and layout, and one undo brings back the paper and every cut.
+void tst_Document::paperChangeKeepsHandCuts()
+{
+    QFETCH(Document::Paper, paper);
+    QFETCH(int, cut);
+    QFETCH(double, delta);
+    QFETCH(bool, kept);
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(TestSupport::stripWithDarkRows(700, 9000, {})));
+    document.editCut(cut, delta);
+    document.editLayout(Document::FourUpLayout);
+    document.editMarginsTo(25);
+    const double handCut = document.bands().at(cut).source.bottom();
+    const QVector<Document::Band> before = document.bands();
+    const int steps = document.undoStack()->count();
+    QSignalSpy paperChanged(&document, &Document::paperChanged);
+
+    document.editPaper(paper);
+    QCOMPARE(document.undoStack()->count(), steps + 1);
+    QCOMPARE(document.paper(), paper);
+    QCOMPARE(paperChanged.count(), 1);
+    QCOMPARE(document.margins(), 25);
+    QCOMPARE(document.layout(), Document::FourUpLayout);
+    QCOMPARE(document.handMovedCuts(), kept ? 1 : 0);
+    bool found = false;
+    for (const Document::Band &band : document.bands())
+        found = found || (band.byHand && band.source.bottom() == handCut);
+    QCOMPARE(found, kept);
+    const QVector<Document::Band> after = document.bands();
+    // Every band still follows the one above it.
+    for (int i = 1; i < after.size(); ++i)
+        QCOMPARE(after.at(i).source.top(), after.at(i - 1).source.bottom());
+
+    document.undoStack()->undo();
+    QCOMPARE(document.paper(), Document::Paper::A4);
+    QCOMPARE(document.bands().size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(document.bands().at(i).source, before.at(i).source);
+    QCOMPARE(document.handMovedCuts(), 1);
+    QCOMPARE(document.margins(), 25);
+    // The cut moved by hand is undone next, as it was made before the paper.
+    document.undoStack()->redo();
+    QCOMPARE(document.paper(), paper);
+    QCOMPARE(document.bands().size(), after.size());
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(document.bands().at(i).source, after.at(i).source);
+}
+
 #include "tst_document.moc"

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -68,7 +69,9 @@ private slots:
     void undoCutMove();
     void undoAutomaticPlacement();
     void recentFiles();
-    void quitAsksAfterHandMoves();
+    void quitAsksOverUnsavedEdits_data();
+    void quitAsksOverUnsavedEdits();
+    void quitStaysWhenTheSaveIsCancelled();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
     void keysAreUnique();
@@ -461,27 +464,85 @@ void tst_MainWindow::recentFiles()
     QCOMPARE(window.document()->fileName(), QFileInfo(second).absoluteFilePath());
 }
 
-void tst_MainWindow::quitAsksAfterHandMoves()
+void tst_MainWindow::quitAsksOverUnsavedEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+
+    const int cancel = QMessageBox::Cancel, discard = QMessageBox::Discard,
+              save = QMessageBox::Save;
+    for (const char *edit :
+         {"cut", "margins", "layout", "page numbers", "paper", "undone placement"})
+        QTest::addRow("%s, cancel", edit) << edit << cancel << false << false;
+    QTest::newRow("cut, discard") << "cut" << discard << true << false;
+    QTest::newRow("margins, discard") << "margins" << discard << true << false;
+    QTest::newRow("margins, save") << "margins" << save << true << true;
+    QTest::newRow("paper, save") << "paper" << save << true << true;
+}
+
+// Any edit that marks the title asks before quitting: Save saves and quits, Discard quits,
+// Cancel stays.
+void tst_MainWindow::quitAsksOverUnsavedEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::textLines(300, 2000), dir.path(), "lines.png")));
+    QVERIFY(!window.isWindowModified());
+    Document *document = window.document();
+    if (edit == "cut")
+        document->editCut(0, 30);
+    else if (edit == "margins")
+        window.actions().shrinkAct->trigger();
+    else if (edit == "layout")
+        window.actions().twoColsAct->trigger();
+    else if (edit == "page numbers")
+        document->editPageNumbers(true);
+    else if (edit == "paper")
+        window.actions()
+                .paperActs
+                .value(document->paper() == Document::Paper::Letter ? Document::Paper::A4
+                                                                    : Document::Paper::Letter)
+                ->trigger();
+    else
+        window.actions().undoAct->trigger();
+    QVERIFY(window.isWindowModified());
+    QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
+
+    const QString target = dir.filePath(QStringLiteral("quit-%1.pdf").arg(QTest::currentDataTag()));
+    QFile::remove(target);
+    TestSupport::MessageBoxWatcher boxes(answer, target);
+    QSignalSpy savedSpy(&window, &MainWindow::saveFinished);
+    window.actions().exitAct->trigger();
+    QTRY_VERIFY(!boxes.messages.isEmpty());
+    if (saved)
+        QVERIFY(savedSpy.wait(30000));
+    QTRY_COMPARE(window.isVisible(), !closes);
+    QCOMPARE(boxes.messages.size(), 1);
+    QCOMPARE(QFile::exists(target), saved);
+}
+
+void tst_MainWindow::quitStaysWhenTheSaveIsCancelled()
 {
     MainWindow window;
-    window.setAutoPage(false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, second));
-    QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
-    window.document()->editCut(0, 50);
-    {
-        // The question is declined: the window stays.
-        TestSupport::MessageBoxWatcher boxes;
-        window.actions().exitAct->trigger();
-        QTRY_COMPARE(boxes.messages.size(), 1);
-        QVERIFY(window.isVisible());
-    }
-    // Saved as a PDF: nothing to lose, no question.
-    QVERIFY(TestSupport::save(window, dir.filePath("kept.pdf")));
-    window.document()->undoStack()->setClean();
+    window.actions().shrinkAct->trigger();
+    // Save is chosen, then the save dialog is cancelled: nothing is lost and the window stays.
+    TestSupport::MessageBoxWatcher boxes(QMessageBox::Save);
     window.actions().exitAct->trigger();
-    QVERIFY(!window.isVisible());
+    QTRY_COMPARE(boxes.fileDialogs, 1);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isWindowModified());
 }
 
 void tst_MainWindow::marginLimitsAndStatus()

@@ -430,20 +430,7 @@ void tst_PdfExport::vectorPdfKeepsText()
     QFETCH(bool, fourUp);
     QFETCH(bool, numbers);
     const QString input = dir.filePath("tall-text.pdf");
-    const QStringList words{"Abstract", "Syntax", "facilitation", "sharing", "receipt"};
-    {
-        QPdfWriter writer(input);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(420, 3000), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setPixelSize(11);
-        painter.setFont(font);
-        for (int y = 20, n = 0; y < 2980; y += 15, ++n)
-            painter.drawText(QPointF(10, y),
-                             QStringLiteral("line %1 %2").arg(n).arg(words.join(' ')));
-    }
+    const QStringList words = TestSupport::writeTallTextPdf(input);
     Document document;
     QVERIFY(document.load(input));
     QVERIFY(!document.pdfSource().bytes.isEmpty());
