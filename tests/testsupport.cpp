@@ -201,12 +201,17 @@ void MessageBoxWatcher::timerEvent(QTimerEvent *)
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-        ++fileDialogs;
         if (fileName.isEmpty()) {
+            ++fileDialogs;
             dialog->reject();
             return;
         }
+        // The dialog may still be reading its folder and put its proposal back: answered once
+        // the name holds.
         dialog->selectFile(fileName);
+        if (dialog->selectedFiles().value(0) != fileName)
+            return;
+        ++fileDialogs;
         QMetaObject::invokeMethod(dialog, "accept");
         return;
     }

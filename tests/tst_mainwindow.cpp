@@ -517,7 +517,8 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     QVERIFY(window.isWindowModified());
     QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
 
-    const QString target = dir.filePath(QStringLiteral("quit-%1.pdf").arg(QTest::currentDataTag()));
+    const QString target = dir.filePath(
+            QStringLiteral("quit-%1.pdf").arg(QString(QTest::currentDataTag()).remove(' ')));
     QFile::remove(target);
     TestSupport::MessageBoxWatcher boxes(answer, target);
     QSignalSpy savedSpy(&window, &MainWindow::saveFinished);
