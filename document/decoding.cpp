@@ -363,7 +363,7 @@ double pictureResolution(const QByteArray &bytes, const QSizeF &points)
 }
 
 QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString,
-                 Document::PdfSource *source)
+                 Document::Origin *source)
 {
     std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
     if (document && document->isLocked()) {
@@ -409,7 +409,7 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
     }
     qCDebug(lcLoad) << "PDF page rendered at" << dpi << "dpi:" << image.size();
     if (source)
-        *source = Document::PdfSource{bytes, dpi};
+        *source = Document::Origin{Document::Origin::Kind::Pdf, bytes, dpi};
     return image;
 }
 
@@ -478,7 +478,7 @@ QString Document::loadFailureMessage()
 
 QImage Document::readImage(const QString &path, LoadError *error, QString *errorString,
                            const RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
-                           PdfSource *pdf, PictureMemory::Use use)
+                           Origin *pdf, PictureMemory::Use use)
 {
     report(error, errorString, LoadError::None, QString());
     Source source;
@@ -493,7 +493,7 @@ QImage Document::readImage(const QString &path, LoadError *error, QString *error
 
 QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error,
                              QString *errorString, const RowsDecoded &rowsDecoded,
-                             const std::atomic_bool *cancel, PdfSource *pdf, PictureMemory::Use use,
+                             const std::atomic_bool *cancel, Origin *pdf, PictureMemory::Use use,
                              const std::function<qint64(qint64)> &fill)
 {
     report(error, errorString, LoadError::None, QString());
@@ -534,6 +534,10 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     QImage image = reader.read();
     if (cancelled(cancel, error, errorString))
         return QImage();
+    if (pdf && !image.isNull() && bytes.startsWith(QByteArray("\xff\xd8\xff", 3))) {
+        // A JPEG's own data can make its pages as it stands.
+        *pdf = Origin{Origin::Kind::Jpeg, bytes, 0, reader.transformation()};
+    }
     if (image.isNull()) {
         const QString missing = reader.canRead() ? QString() : missingReader(bytes);
         report(error, errorString, missing.isEmpty() ? LoadError::NotAPicture : LoadError::NoReader,
@@ -552,7 +556,7 @@ bool Document::load(const QString &path)
 {
     LoadError error = LoadError::None;
     QString errorString;
-    PdfSource pdf;
+    Origin pdf;
     // For output that passes rows through, the bands are cut as the rows arrive, before the
     // observer may give those rows back.
     bool arriving = false;
@@ -584,7 +588,7 @@ bool Document::load(const QString &path)
     if (!arriving) { // the picture came whole
         if (!adopt(std::move(image), QStringList{path}))
             return false;
-        m_pdf = pdf;
+        m_origin = pdf;
         return true;
     }
     if (!finishPicture(image, pdf)) { // too small to be a document

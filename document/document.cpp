@@ -319,7 +319,7 @@ std::unique_ptr<Document> Document::snapshot() const
     copy->m_fileName = m_fileName;
     copy->m_fileNames = m_fileNames;
     copy->m_title = m_title;
-    copy->m_pdf = m_pdf;
+    copy->m_origin = m_origin;
     copy->m_placement = m_placement;
     copy->m_paper = m_paper;
     copy->m_bands = m_bands;
@@ -523,7 +523,7 @@ void Document::clear(const QImage &picture, const QStringList &files)
     m_fileName = files.value(0);
     m_fileNames = files;
     m_title.clear();
-    m_pdf = PdfSource();
+    m_origin = Origin();
     m_error = LoadError::None;
     m_errorString.clear();
     m_bands.clear();
@@ -573,11 +573,11 @@ void Document::addRows(const QImage &picture, int rows)
     }
 }
 
-bool Document::finishPicture(const QImage &picture, const PdfSource &pdf)
+bool Document::finishPicture(const QImage &picture, const Origin &pdf)
 {
     if (!m_paginator)
         return false;
-    m_pdf = pdf;
+    m_origin = pdf;
     addRows(picture, picture.height());
     m_paginator.reset();
     recordPlacement();
@@ -629,10 +629,10 @@ void Document::repaginate()
     const Layout layout = m_layout;
     const bool numbers = m_showPageNumbers;
     const QString title = m_title;
-    const PdfSource pdf = m_pdf;
+    const Origin pdf = m_origin;
     adopt(picture, files);
     m_title = title;
-    m_pdf = pdf;
+    m_origin = pdf;
     m_layout = layout;
     m_showPageNumbers = numbers;
 }

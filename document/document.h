@@ -3,6 +3,7 @@
 #include "document/picturememory.h"
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QList>
 #include <QMarginsF>
 #include <QObject>
@@ -151,26 +152,37 @@ public:
         Pdf,    // poppler's renderer: its bitmap and the picture
     };
 
+    // What the picture was decoded from, where output can use it as it stands: the PDF whose
+    // first page it was rendered from (output keeps the page vector), or a JPEG (output keeps its
+    // DCT data, cropped losslessly). Empty (Kind::None) for any other picture.
+    struct Origin
+    {
+        enum class Kind { None, Pdf, Jpeg };
+        Kind kind = Kind::None;
+        QByteArray bytes;
+        // A PDF page: the resolution it was rendered at.
+        double dpi = 0;
+        // A JPEG: how its stored pixels were turned to stand upright (its EXIF orientation).
+        QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+
+        bool isPdf() const { return kind == Kind::Pdf && !bytes.isEmpty(); }
+        bool isJpeg() const { return kind == Kind::Jpeg && !bytes.isEmpty(); }
+    };
+    const Origin &origin() const { return m_origin; }
+
     // Reads a picture, or the first page of a PDF at 72 dpi (less when that page would exceed
     // the decoding budget); a null image when it cannot, with the reason in error and
     // errorString when given. The first bytes are checked (a known signature, a size within the
     // budget) before the rest is read.
-    // The PDF a picture was rendered from (its first page) and the resolution it was rendered
-    // at: output that can keeps the page vector. Empty for any other picture.
-    struct PdfSource
-    {
-        QByteArray bytes;
-        double dpi = 0;
-    };
-    const PdfSource &pdfSource() const { return m_pdf; }
 
     // Once cancel is set (from any thread), reading stops soon with LoadError::Cancelled. A PDF
     // page is rendered for the screen and cut placement at 144 dpi or more (the resolution of
-    // its largest picture), antialiased, within the budget; pdf tells where from.
+    // its largest picture), antialiased, within the budget. origin, when given, tells what the
+    // picture came from, for output that can use it.
     static QImage readImage(const QString &path, LoadError *error = nullptr,
                             QString *errorString = nullptr,
                             const RowsDecoded &rowsDecoded = RowsDecoded(),
-                            const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
+                            const std::atomic_bool *cancel = nullptr, Origin *pdf = nullptr,
                             PictureMemory::Use use = PictureMemory::Use::Screen);
     // Decodes a picture or a PDF's first page from its bytes; a PDF by its signature, or by
     // name when namedPdf. With rowsDecoded, a PNG's rows are reported as they decode. With fill,
@@ -178,7 +190,7 @@ public:
     static QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error = nullptr,
                               QString *errorString = nullptr,
                               const RowsDecoded &rowsDecoded = RowsDecoded(),
-                              const std::atomic_bool *cancel = nullptr, PdfSource *pdf = nullptr,
+                              const std::atomic_bool *cancel = nullptr, Origin *pdf = nullptr,
                               PictureMemory::Use use = PictureMemory::Use::Screen,
                               const std::function<qint64(qint64)> &fill = {});
     // Reads several pictures and joins them into one, as loadSeries() does; paths in the order
@@ -226,7 +238,7 @@ public:
     // (loaded()). Failing or given up, the document is simply dropped.
     void beginPicture(const QImage &picture, const QStringList &files);
     void addRows(const QImage &picture, int rows);
-    bool finishPicture(const QImage &picture, const PdfSource &pdf);
+    bool finishPicture(const QImage &picture, const Origin &pdf);
     // Whether a picture is still arriving.
     bool isLoading() const { return m_paginator != nullptr; }
     // Ends an arriving picture that could not be read: error() and errorString() say why.
@@ -337,7 +349,7 @@ private:
     QString m_fileName;
     QStringList m_fileNames;
     QString m_title;
-    PdfSource m_pdf;
+    Origin m_origin;
     QString m_errorString;
     LoadError m_error = LoadError::None;
     RowsDecoded m_rowsDecoded;

@@ -51,7 +51,7 @@ private:
         QImage picture;
         Document::LoadError error = Document::LoadError::None;
         QString errorString;
-        Document::PdfSource pdf;
+        Document::Origin pdf;
     };
 
     QStringList m_paths;

@@ -78,7 +78,11 @@ void MainWindow::startJob(OutputJob *started, const QString &text)
     job = started;
     setBusy(text);
     connect(job, &OutputJob::progress, this, [this, text](int page, int pages) {
-        statusBar()->showMessage(tr("%1：第 %2 / %3 页").arg(text).arg(page).arg(pages));
+        QString message = tr("%1：第 %2 / %3 页").arg(text).arg(page).arg(pages);
+        // A close asked for stays said while the job goes on.
+        if (closeAfterJob)
+            message += QStringLiteral(" · ") + closingNote();
+        statusBar()->showMessage(message);
     });
     connect(job, &OutputJob::finished, this, &MainWindow::onJobFinished);
     job->start();

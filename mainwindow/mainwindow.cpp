@@ -294,10 +294,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (closeAfterJob)
             job->cancel();
         closeAfterJob = true;
-        statusBar()->showMessage(
-                job->kind() == OutputJob::Kind::Save
-                        ? tr("正在完成保存，完成后关闭窗口…（再次关闭则取消保存）")
-                        : tr("正在完成打印，完成后关闭窗口…（再次关闭则取消打印）"));
+        statusBar()->showMessage(closingNote());
         return;
     }
     if (hasUnsavedEdits()) {
@@ -322,6 +319,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     cancelLoad();
     UserSettings().setWindow(saveGeometry(), saveState());
     event->accept();
+}
+
+QString MainWindow::closingNote() const
+{
+    return job && job->kind() == OutputJob::Kind::Print
+            ? tr("正在完成打印，完成后关闭窗口…（再次关闭则取消打印）")
+            : tr("正在完成保存，完成后关闭窗口…（再次关闭则取消保存）");
 }
 
 void MainWindow::restoreWindowState()

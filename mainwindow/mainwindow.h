@@ -133,6 +133,8 @@ private:
     // Runs a save or print job: its pages counted in the status bar, the document still.
     void startJob(OutputJob *started, const QString &text);
     void onJobFinished(OutputJob::Outcome outcome);
+    // What the status bar says while a close waits for the running job.
+    QString closingNote() const;
     void setBusy(const QString &text);
     void updateActions();
     void showFileNames();

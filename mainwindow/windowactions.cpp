@@ -149,6 +149,8 @@ void WindowActions::createMenus(QMainWindow *window)
 void WindowActions::createToolBars(QMainWindow *window)
 {
     mainToolBar = window->addToolBar(tr("main"));
+    // Named, so that the window's saved state can place it again.
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
     mainToolBar->addAction(openAct);
     mainToolBar->addAction(saveAct);
     mainToolBar->addAction(printAct);

@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "document/document.h"
 #include "document/paginator.h"
+#include "output/jpegcrop.h"
 #include "output/sheetrenderer.h"
 
 #include <libdeflate.h>
@@ -68,8 +69,21 @@ QByteArray matrix(const QTransform &t)
 // number), with an optional soft mask.
 struct ImageJob
 {
-    QRect rows; // in the picture; empty for an own image
-    QImage own; // 32-bit, unpremultiplied
+    QRect rows;    // in the picture; empty for an own image
+    QImage own;    // 32-bit, unpremultiplied
+    int crop = -1; // the JPEG crop that shows the rows, when the picture is a JPEG's
+};
+
+// A JPEG picture's pages, made of its own data: for each band's rows, the lossless crop that
+// holds them and where its pixels stand in the picture.
+struct JpegPages
+{
+    JpegCrop::Info info;
+    QVector<QRect> rows;
+    QVector<JpegCrop::Region> regions;
+    QVector<QByteArray> crops;
+
+    int indexOf(const QRect &band) const { return rows.indexOf(band); }
 };
 
 using PdfExport::CompressedImage;
@@ -319,6 +333,16 @@ namespace {
 // Writes a page image as object imageId of file, with its soft mask when it has one.
 void writeImage(PdfExport::PdfFile &file, int imageId, const PdfExport::CompressedImage &c)
 {
+    if (!c.dct.isEmpty()) {
+        file.stream(imageId,
+                    QByteArray("/Type /XObject /Subtype /Image /ColorSpace ")
+                            + (c.gray ? "/DeviceGray" : "/DeviceRGB") + " /Width "
+                            + QByteArray::number(c.width) + " /Height "
+                            + QByteArray::number(c.height)
+                            + " /BitsPerComponent 8 /Filter /DCTDecode",
+                    c.dct);
+        return;
+    }
     const QByteArray size = " /Width " + QByteArray::number(c.width) + " /Height "
             + QByteArray::number(c.height) + " /BitsPerComponent 8";
     QByteArray mask;
@@ -348,9 +372,10 @@ struct Page
 class PageRecorder
 {
 public:
-    PageRecorder(const QImage &picture, QVector<ImageJob> &jobs)
+    PageRecorder(const QImage &picture, QVector<ImageJob> &jobs, const JpegPages *jpeg = nullptr)
         : picture(picture)
         , jobs(jobs)
+        , jpeg(jpeg)
     { }
 
     // The part of source below or beside the picture is left out, so it stays blank.
@@ -363,11 +388,26 @@ public:
         const QRect rows = PdfExport::bandRows(source, picture.rect());
         if (rows.isEmpty())
             return;
-        jobs.append(ImageJob{rows, QImage()});
-        placeImage(page, world,
-                   QTransform(to.width() / visible.width(), 0, 0, to.height() / visible.height(),
-                              to.x(), to.y()),
-                   rows.size());
+        const QTransform placement(to.width() / visible.width(), 0, 0,
+                                   to.height() / visible.height(), to.x(), to.y());
+        const int crop = jpeg ? jpeg->indexOf(rows) : -1;
+        jobs.append(ImageJob{rows, QImage(), crop});
+        if (crop < 0) {
+            placeImage(page, world, placement, rows.size());
+            return;
+        }
+        // The crop starts on whole blocks, above and beside the rows: it is placed so that the
+        // rows land where they go, turned as the picture stands, and clipped to them.
+        const JpegCrop::Region &region = jpeg->regions.at(crop);
+        const QSize size = region.stored.size();
+        const QTransform pixels(size.width(), 0, 0, -size.height(), 0, size.height());
+        const QTransform toPage = pixels * region.toUpright
+                * QTransform::fromTranslate(-rows.x(), -rows.y()) * placement;
+        const QRectF shown = placement.mapRect(QRectF(QPointF(0, 0), QSizeF(rows.size())));
+        page.images.append(jobs.size() - 1);
+        page.content += "q\n" + matrix(world) + number(shown.x()) + ' ' + number(shown.y()) + ' '
+                + number(shown.width()) + ' ' + number(shown.height()) + " re\nW\nn\n"
+                + matrix(toPage) + "/Im" + QByteArray::number(page.images.size()) + " Do\nQ\n";
     }
 
     void drawOwn(Page &page, const QTransform &world, const QRectF &target, const QImage &own)
@@ -392,7 +432,52 @@ private:
 
     const QImage &picture;
     QVector<ImageJob> &jobs;
+    const JpegPages *jpeg;
 };
+
+// The rows of the picture that each sheet's bands put on a page, in order.
+QVector<QRect> pageRows(const Document &document)
+{
+    QVector<QRect> all;
+    const QImage &picture = document.image();
+    for (const Document::Sheet &sheet : document.sheets()) {
+        for (const SheetRenderer::Placement &placement :
+             SheetRenderer::placements(document, sheet)) {
+            QRectF visible, to;
+            if (!SheetRenderer::visiblePart(placement.target, placement.source,
+                                            QRectF(picture.rect()), &visible, &to))
+                continue;
+            const QRect rows = PdfExport::bandRows(placement.source, picture.rect());
+            if (!rows.isEmpty() && !all.contains(rows))
+                all.append(rows);
+        }
+    }
+    return all;
+}
+
+// The crops of a JPEG picture's data for every band; false when the picture is not a JPEG's, or
+// its data cannot be cropped as it stands (the pages are then compressed from the pixels).
+bool prepareJpeg(const Document &document, JpegPages &jpeg)
+{
+    const Document::Origin &origin = document.origin();
+    if (!origin.isJpeg())
+        return false;
+    jpeg.info = JpegCrop::inspect(origin.bytes, origin.orientation);
+    if (!jpeg.info.usable)
+        return false;
+    const QSizeF upright =
+            JpegCrop::uprightTransform(jpeg.info).mapRect(QRectF(QPointF(), jpeg.info.stored)).size();
+    if (upright.toSize() != document.image().size())
+        return false;
+    jpeg.rows = pageRows(document);
+    QVector<QRect> stored;
+    for (const QRect &rows : qAsConst(jpeg.rows)) {
+        jpeg.regions.append(JpegCrop::region(jpeg.info, rows));
+        stored.append(jpeg.regions.last().stored);
+    }
+    jpeg.crops = JpegCrop::crop(origin.bytes, stored);
+    return !jpeg.crops.isEmpty();
+}
 
 // The page area of Qt's PDF printer at high resolution for the paper, which the window's
 // printing and earlier exports use: the sheets land where they always did.
@@ -445,7 +530,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
                          const Printing::Progress &progress, QString *error,
                          const std::atomic_bool *cancel)
 {
-    const Document::PdfSource &source = document.pdfSource();
+    const Document::Origin &source = document.origin();
     // qpdf reports a broken file or a failed write by throwing; nothing escapes this function.
     try {
         QPDF input;
@@ -720,7 +805,7 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
            QString *error, Prefetch *prefetch, const std::atomic_bool *cancel)
 {
     const bool imagesWritten = prefetch && prefetch->output() && !prefetch->output()->isEmpty();
-    if (!document.pdfSource().bytes.isEmpty() && !imagesWritten) {
+    if (document.origin().isPdf() && !imagesWritten) {
         const VectorResult vector = writeVector(document, device, progress, error, cancel);
         if (vector != VectorResult::NotPossible)
             return vector == VectorResult::Written;
@@ -733,7 +818,9 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     QVector<ImageJob> jobs;
     QVector<Page> pages;
     pages.reserve(sheets.size());
-    PageRecorder recorder(picture, jobs);
+    JpegPages jpeg;
+    const bool fromJpeg = prepareJpeg(document, jpeg);
+    PageRecorder recorder(picture, jobs, fromJpeg ? &jpeg : nullptr);
     for (const Document::Sheet &sheet : sheets) {
         Page page;
         const QRectF bounds = sheet.boundingRect();
@@ -765,6 +852,16 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         return false;
     };
     for (const ImageJob &job : qAsConst(jobs)) {
+        if (job.crop >= 0) {
+            CompressedImage crop;
+            crop.width = jpeg.regions.at(job.crop).stored.width();
+            crop.height = jpeg.regions.at(job.crop).stored.height();
+            crop.dct = jpeg.crops.at(job.crop);
+            crop.gray = jpeg.info.gray;
+            writtenIds.append(0);
+            compressed.append(QtConcurrent::run([crop] { return crop; }));
+            continue;
+        }
         writtenIds.append(prefetch && !job.rows.isEmpty() ? prefetch->writtenImage(job.rows) : 0);
         QFuture<CompressedImage> image;
         if (writtenIds.last() > 0) {

@@ -20,13 +20,16 @@ class QIODevice;
 // with libdeflate. Lossless: each image holds its band's pixels exactly.
 namespace PdfExport {
 
-// One page image, compressed: zlib streams of its 8-bit RGB and, when translucent, its alpha.
+// One page image, compressed: zlib streams of its 8-bit RGB and, when translucent, its alpha;
+// or a JPEG's own DCT data (a lossless crop), in colour or grey.
 struct CompressedImage
 {
     int width = 0;
     int height = 0;
     QByteArray rgb;
     QByteArray alpha;
+    QByteArray dct;
+    bool gray = false;
 };
 
 // A PDF file being written, object by object.

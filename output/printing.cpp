@@ -74,8 +74,8 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
     // A PDF input prints from its page, rendered for each band at the printer's resolution.
     std::unique_ptr<Poppler::Document> pdf;
     std::unique_ptr<Poppler::Page> page;
-    const Document::PdfSource &source = document.pdfSource();
-    if (!source.bytes.isEmpty()) {
+    const Document::Origin &source = document.origin();
+    if (source.isPdf()) {
         pdf.reset(Poppler::Document::loadFromData(source.bytes));
         if (pdf && !pdf->isLocked() && pdf->numPages() > 0) {
             pdf->setRenderHint(Poppler::Document::Antialiasing);

@@ -182,7 +182,7 @@ void tst_Jobs::saveKeepsVectorText()
     TestSupport::writeTallTextPdf(input);
     MainWindow window;
     QVERIFY(TestSupport::load(window, input));
-    QVERIFY(!window.document()->pdfSource().bytes.isEmpty());
+    QVERIFY(window.document()->origin().isPdf());
     const QString output = dir.filePath(QStringLiteral("vector-saved.pdf"));
     QVERIFY(TestSupport::save(window, output));
     const QStringList source = TestSupport::pdfWords(input);

@@ -433,7 +433,7 @@ void tst_PdfExport::vectorPdfKeepsText()
     const QStringList words = TestSupport::writeTallTextPdf(input);
     Document document;
     QVERIFY(document.load(input));
-    QVERIFY(!document.pdfSource().bytes.isEmpty());
+    QVERIFY(document.origin().isPdf());
     document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
     document.editPageNumbers(numbers);
     const QString exported = dir.filePath("tall-text-out.pdf");

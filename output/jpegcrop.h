@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImageIOHandler>
+#include <QRect>
+#include <QSize>
+#include <QTransform>
+#include <QVector>
+
+// Lossless crops of a JPEG's own DCT data (TurboJPEG's transform), so that a JPEG's pages keep
+// its data instead of compressing the decoded pixels again. A crop starts on whole MCU blocks
+// (8 or 16 pixels), so it may reach a little above and left of the rows it is for: the page
+// places it so that those rows land where they go and clips the rest.
+namespace JpegCrop {
+
+// What a JPEG is, as far as cropping needs to know; usable is false for what a PDF cannot take
+// as it stands (CMYK, unusual colour spaces) or TurboJPEG cannot read.
+struct Info
+{
+    bool usable = false;
+    QSize stored; // as the data holds it, before its orientation
+    int mcuWidth = 8;
+    int mcuHeight = 8;
+    bool gray = false;
+    // How the stored pixels are turned and mirrored to stand upright (the picture's own
+    // orientation, as Qt's reader applies it).
+    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+};
+
+Info inspect(const QByteArray &jpeg, QImageIOHandler::Transformations orientation);
+
+// Stored pixels to upright pixels, as continuous coordinates.
+QTransform uprightTransform(const Info &info);
+
+// The crop that holds the upright rows (full width): its rectangle in stored pixels (starting
+// on MCU boundaries) and how its own pixels map to upright picture pixels.
+struct Region
+{
+    QRect stored;
+    QTransform toUpright;
+};
+Region region(const Info &info, const QRect &uprightRows);
+
+// The JPEGs of each rectangle of stored pixels, cut out of jpeg without decoding (its data is
+// read once for all); empty when TurboJPEG refuses any of them.
+QVector<QByteArray> crop(const QByteArray &jpeg, const QVector<QRect> &stored);
+
+} // namespace JpegCrop

@@ -1,0 +1,269 @@
+#include "document/document.h"
+#include "output/printing.h"
+#include "testsupport.h"
+
+#include <poppler-qt5.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// An upright picture whose every row has its own level, another on the right half: a page that
+// shows a row twice, loses one, or turns or mirrors the picture shows other levels.
+QImage levels(int width, int height, bool colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int level = 40 + (y * 37 + (x < width / 2 ? 0 : 80)) % 160;
+            // Colour changes by blocks of 16 rows, which subsampled chroma keeps.
+            const int tint = colour ? ((y / 16) % 2 ? 30 : -30) : 0;
+            line[x] = qRgb(level + tint, level, level - tint);
+        }
+    }
+    return image;
+}
+
+// The stored pixels of upright under EXIF orientation (1 to 8): stored (x, y) shows upright
+// at the place the EXIF standard names.
+QImage stored(const QImage &upright, int orientation)
+{
+    const bool turned = orientation >= 5;
+    const int w = turned ? upright.height() : upright.width();
+    const int h = turned ? upright.width() : upright.height();
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            QPoint at;
+            switch (orientation) {
+            case 2:
+                at = QPoint(w - 1 - x, y);
+                break;
+            case 3:
+                at = QPoint(w - 1 - x, h - 1 - y);
+                break;
+            case 4:
+                at = QPoint(x, h - 1 - y);
+                break;
+            case 5:
+                at = QPoint(y, x);
+                break;
+            case 6:
+                at = QPoint(h - 1 - y, x);
+                break;
+            case 7:
+                at = QPoint(h - 1 - y, w - 1 - x);
+                break;
+            case 8:
+                at = QPoint(y, w - 1 - x);
+                break;
+            default:
+                at = QPoint(x, y);
+                break;
+            }
+            image.setPixel(x, y, upright.pixel(at));
+        }
+    }
+    return image;
+}
+
+// A JPEG of image with an EXIF orientation tag after its start marker.
+QByteArray jpegWithOrientation(const QImage &image, int orientation, bool gray)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.write(gray ? image.convertToFormat(QImage::Format_Grayscale8) : image);
+    QByteArray exif;
+    QDataStream out(&exif, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out.writeRawData("Exif\0\0MM\0\x2a", 10);
+    out << quint32(8) << quint16(1) // the first directory, of one entry
+        << quint16(0x0112) << quint16(3) << quint32(1) << quint16(orientation) << quint16(0)
+        << quint32(0);
+    QByteArray segment("\xff\xe1", 2);
+    QDataStream(&segment, QIODevice::Append) << quint16(exif.size() + 2);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+// Whether every image of the PDF is DCT data.
+bool onlyDct(const QString &path, int *images)
+{
+    QPDF pdf;
+    pdf.processFile(path.toLocal8Bit().constData());
+    *images = 0;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        for (const auto &entry : page.getImages()) {
+            ++*images;
+            QPDFObjectHandle image = entry.second;
+            QPDFObjectHandle filter = image.getDict().getKey("/Filter");
+            if (!filter.isName() || filter.getName() != "/DCTDecode")
+                return false;
+        }
+    }
+    return *images > 0;
+}
+
+} // namespace
+
+// A JPEG's pages keep its own data, cropped without decoding: each page shows exactly its band's
+// rows, upright whatever the JPEG's orientation, with the pixels the JPEG decodes to.
+class tst_JpegPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagesShowTheirRows_data();
+    void pagesShowTheirRows();
+    void smallerThanPixels();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_JpegPages::pagesShowTheirRows_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("gray");
+    QTest::addColumn<bool>("cutOnBlock");
+    QTest::addColumn<bool>("fourUp");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("orientation %d", orientation) << orientation << false << false << false;
+    QTest::newRow("a cut on a block boundary") << 1 << false << true << false;
+    QTest::newRow("turned, a cut on a block boundary") << 6 << false << true << false;
+    QTest::newRow("grey") << 1 << true << false << false;
+    QTest::newRow("grey, mirrored and turned") << 7 << true << false << false;
+    QTest::newRow("four bands a sheet") << 3 << false << false << true;
+}
+
+void tst_JpegPages::pagesShowTheirRows()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, gray);
+    QFETCH(bool, cutOnBlock);
+    QFETCH(bool, fourUp);
+    const QImage upright = levels(96, 700, !gray);
+    const QString input = dir.filePath(QStringLiteral("o%1.jpg").arg(QTest::currentDataTag()));
+    {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jpegWithOrientation(stored(upright, orientation), orientation, gray));
+    }
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.load(input));
+    QVERIFY(document.origin().isJpeg());
+    QCOMPARE(document.image().size(), upright.size());
+    // The decoded picture stands as the upright one: the fixture is right.
+    QVERIFY(TestSupport::largestDifference(document.image().convertToFormat(QImage::Format_RGB32),
+                                           upright)
+            < 24);
+    // Bands are 137 rows high: their cuts fall inside 8- and 16-row blocks, but for one moved to
+    // row 144.
+    if (cutOnBlock)
+        document.editCut(0, 144 - document.bands().at(0).source.bottom());
+    if (fourUp)
+        document.editLayout(Document::FourUpLayout);
+    const QString output = input + QStringLiteral(".pdf");
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, output, {}, &error), qPrintable(error));
+    int images = 0;
+    QVERIFY(onlyDct(output, &images));
+    QCOMPARE(images, document.bands().size());
+
+    // Each band's place on its page, rendered large, shows the band's rows in order: the centre
+    // of each row's place has the grey of that row of the decoded picture, on both halves.
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(output));
+    QVERIFY(pdf);
+    const QImage &picture = document.image();
+    int worstInside = 0;
+    int worstAtEdge = 0;
+    for (int s = 0; s < document.sheets().size(); ++s) {
+        const Document::Sheet &sheet = document.sheets().at(s);
+        std::unique_ptr<Poppler::Page> page(pdf->page(s));
+        const QImage render = page->renderToImage(200, 200).convertToFormat(QImage::Format_RGB32);
+        // The bands of a sheet lie in columns, one below the other (down the left column
+        // first): the non-white area of each column holds them.
+        const int columns = fourUp ? 2 : 1;
+        for (int c = 0; c < columns; ++c) {
+            const int x0 = render.width() * c / columns;
+            const int x1 = render.width() * (c + 1) / columns;
+            QRect area;
+            for (int y = 0; y < render.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(render.constScanLine(y));
+                for (int x = x0; x < x1; ++x) {
+                    if (qGray(line[x]) < 250 || qAbs(qRed(line[x]) - qBlue(line[x])) > 8)
+                        area |= QRect(x, y, 1, 1);
+                }
+            }
+            const QList<int> bands = sheet.bands.mid(c * 2, fourUp ? 2 : 1);
+            if (bands.isEmpty())
+                continue;
+            QVERIFY(!area.isEmpty());
+            int rowsShown = 0;
+            for (int band : bands)
+                rowsShown +=
+                        document.bands().at(band).source.toRect().intersected(picture.rect()).height();
+            const double perRow = double(area.height()) / rowsShown;
+            QVERIFY2(perRow > 4, qPrintable(QString::number(perRow)));
+            double top = area.top();
+            for (int band : bands) {
+                const QRect rows =
+                        document.bands().at(band).source.toRect().intersected(picture.rect());
+                for (int r = 0; r < rows.height(); ++r) {
+                    const int y = int(top + (r + 0.5) * perRow);
+                    for (double part : {0.25, 0.75}) {
+                        const QRgb shown = render.pixel(area.left() + int(part * area.width()), y);
+                        const QRgb wanted =
+                                picture.pixel(int(part * picture.width()), rows.top() + r);
+                        const int d = qMax(qAbs(qRed(shown) - qRed(wanted)),
+                                           qMax(qAbs(qGreen(shown) - qGreen(wanted)),
+                                                qAbs(qBlue(shown) - qBlue(wanted))));
+                        int &worst = r < 2 || r >= rows.height() - 2 ? worstAtEdge : worstInside;
+                        worst = qMax(worst, d);
+                    }
+                }
+                top += rows.height() * perRow;
+            }
+        }
+    }
+    // A row shown in another's place is off by 37 levels or more. Inside a band the crop
+    // decodes as the whole JPEG does; in the two rows at a crop's edge, chroma upsampling lacks
+    // the rows beyond it and may round otherwise.
+    qDebug() << "largest difference inside bands" << worstInside << "at their edges" << worstAtEdge;
+    QVERIFY2(worstInside <= 4, qPrintable(QString::number(worstInside)));
+    QVERIFY2(worstAtEdge <= 24, qPrintable(QString::number(worstAtEdge)));
+}
+
+// A JPEG's PDF is about the size of the JPEG, far below its pixels compressed again.
+void tst_JpegPages::smallerThanPixels()
+{
+    QImage photo(800, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y / 50) % 256, (y * 5) % 256));
+    const QString input = dir.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(photo.save(input, "jpeg", 85));
+    Document document;
+    QVERIFY(document.load(input));
+    const QString output = dir.filePath(QStringLiteral("photo.pdf"));
+    QVERIFY(Printing::exportPdf(document, output));
+    const qint64 jpeg = QFileInfo(input).size();
+    const qint64 pdf = QFileInfo(output).size();
+    QVERIFY2(pdf <= 1.1 * jpeg, qPrintable(QStringLiteral("%1 against %2").arg(pdf).arg(jpeg)));
+}
+
+QTEST_MAIN(tst_JpegPages)
+#include "tst_jpegpages.moc"
