@@ -27,6 +27,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -111,6 +112,7 @@ struct Compressor
     libdeflate_compressor *handle = libdeflate_alloc_compressor(compressionLevel);
     std::vector<uchar> plain;
     std::vector<uchar> packed;
+    std::vector<uchar> indexes;
     ~Compressor() { libdeflate_free_compressor(handle); }
 
     QByteArray compress(const uchar *data, size_t size)
@@ -147,8 +149,87 @@ QThreadPool *compressionPool(const QImage &picture, const QRect &rows)
     return &pool;
 }
 
+// The colours of pixels RGB triples, when there are at most 256: a palette in the order they
+// first come, and each pixel's index into it, packed at the fewest bits that hold the palette
+// (rows start on whole bytes). A picture of greys only gets grey levels instead, at 1 bit when
+// they are black and white. False when there are more colours: the caller keeps the RGB.
+bool fewColours(const uchar *rgb, int width, int height, CompressedImage &image,
+                std::vector<uchar> &packed)
+{
+    // A small open-addressed table: key 0 marks a free slot, so colours are stored plus one.
+    constexpr int tableSize = 1024;
+    quint32 keys[tableSize] = {};
+    uchar values[tableSize];
+    QVector<quint32> colours;
+    const size_t pixels = size_t(width) * size_t(height);
+    quint32 last = 0xffffffff;
+    for (size_t i = 0; i < pixels; ++i) {
+        const quint32 c = quint32(rgb[3 * i]) << 16 | quint32(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        if (c == last)
+            continue;
+        last = c;
+        quint32 h = (c * 2654435761u) >> 22;
+        while (keys[h] != 0 && keys[h] != c + 1)
+            h = (h + 1) & (tableSize - 1);
+        if (keys[h] == 0) {
+            if (colours.size() == 256)
+                return false;
+            keys[h] = c + 1;
+            values[h] = uchar(colours.size());
+            colours.append(c);
+        }
+    }
+    bool gray = true;
+    for (quint32 c : qAsConst(colours))
+        gray = gray && (c >> 16) == ((c >> 8) & 0xff) && (c >> 16) == (c & 0xff);
+    // Black and white take 1-bit grey; other greys 8-bit grey unless a small palette is smaller.
+    const bool blackAndWhite = gray && std::all_of(colours.cbegin(), colours.cend(), [](quint32 c) {
+                                   return c == 0 || c == 0xffffff;
+                               });
+    int bits = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
+    const bool levels = blackAndWhite || (gray && bits == 8);
+    if (blackAndWhite)
+        bits = 1;
+    const size_t rowBytes = (size_t(width) * size_t(bits) + 7) / 8;
+    packed.assign(rowBytes * size_t(height), 0);
+    last = 0xffffffff;
+    uchar index = 0;
+    for (int y = 0; y < height; ++y) {
+        uchar *row = packed.data() + rowBytes * size_t(y);
+        const uchar *in = rgb + size_t(y) * size_t(width) * 3;
+        for (int x = 0; x < width; ++x, in += 3) {
+            const quint32 c = quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2];
+            if (c != last) {
+                last = c;
+                if (levels) {
+                    index = uchar(in[0]);
+                } else {
+                    quint32 h = (c * 2654435761u) >> 22;
+                    while (keys[h] != c + 1)
+                        h = (h + 1) & (tableSize - 1);
+                    index = values[h];
+                }
+            }
+            const uchar value = bits == 1 && levels ? uchar(index >> 7) : index;
+            if (bits == 8)
+                row[x] = value;
+            else
+                row[size_t(x) * size_t(bits) / 8] |= uchar(value << (8 - bits - (x * bits) % 8));
+        }
+    }
+    image.bits = bits;
+    image.gray = levels;
+    image.palette.clear();
+    if (!levels) {
+        for (quint32 c : qAsConst(colours))
+            image.palette.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+    }
+    return true;
+}
+
 // Packs rows of picture (RGB888, RGB32, ARGB32 or premultiplied ARGB32) as RGB bytes and
-// compresses them. Translucent pixels are laid over the sheet's white, as the page shows them.
+// compresses them: as indexes into a palette, or grey levels, when they have few colours.
+// Translucent pixels are laid over the sheet's white, as the page shows them.
 CompressedImage compressRows(const QImage &picture, const QRect &rows)
 {
     Compressor &c = threadCompressor();
@@ -158,11 +239,17 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
     image.width = width;
     image.height = rows.height();
     // Whole rows of RGB bytes without padding are the image's data as they stand.
-    if (picture.format() == QImage::Format_RGB888 && width == picture.width()
-        && picture.bytesPerLine() == qsizetype(width) * 3) {
-        image.rgb = c.compress(picture.constScanLine(rows.top()), size);
+    // Few colours are packed as indexes or grey levels, and compressed so.
+    auto finish = [&c, &image, width, &rows, size](const uchar *rgb) {
+        if (fewColours(rgb, width, rows.height(), image, c.indexes))
+            image.rgb = c.compress(c.indexes.data(), c.indexes.size());
+        else
+            image.rgb = c.compress(rgb, size);
         return image;
-    }
+    };
+    if (picture.format() == QImage::Format_RGB888 && width == picture.width()
+        && picture.bytesPerLine() == qsizetype(width) * 3)
+        return finish(picture.constScanLine(rows.top()));
     std::unique_ptr<uchar[]> once;
     uchar *plain = scratch(c.plain, once, size);
     if (picture.format() == QImage::Format_RGB888) {
@@ -170,8 +257,7 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
         for (int y = rows.top(); y <= rows.bottom(); ++y)
             memcpy(plain + size_t(y - rows.top()) * bytes,
                    picture.constScanLine(y) + size_t(rows.left()) * 3, bytes);
-        image.rgb = c.compress(plain, size);
-        return image;
+        return finish(plain);
     }
     const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
     const bool straight = picture.format() == QImage::Format_ARGB32;
@@ -194,8 +280,7 @@ CompressedImage compressRows(const QImage &picture, const QRect &rows)
             *out++ = uchar(qBlue(p));
         }
     }
-    image.rgb = c.compress(plain, size);
-    return image;
+    return finish(plain);
 }
 
 CompressedImage compressOwn(const QImage &own)
@@ -344,19 +429,25 @@ void writeImage(PdfExport::PdfFile &file, int imageId, const PdfExport::Compress
         return;
     }
     const QByteArray size = " /Width " + QByteArray::number(c.width) + " /Height "
-            + QByteArray::number(c.height) + " /BitsPerComponent 8";
+            + QByteArray::number(c.height) + " /BitsPerComponent ";
     QByteArray mask;
     if (!c.alpha.isEmpty()) {
         const int maskId = file.reserve();
         file.stream(maskId,
                     "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size
-                            + " /Filter /FlateDecode",
+                            + "8 /Filter /FlateDecode",
                     c.alpha);
         mask = " /SMask " + QByteArray::number(maskId) + " 0 R";
     }
+    QByteArray space = "/DeviceRGB";
+    if (!c.palette.isEmpty())
+        space = "[/Indexed /DeviceRGB " + QByteArray::number(c.palette.size() / 3 - 1) + " <"
+                + c.palette.toHex() + ">]";
+    else if (c.gray)
+        space = "/DeviceGray";
     file.stream(imageId,
-                "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size
-                        + " /Filter /FlateDecode" + mask,
+                "/Type /XObject /Subtype /Image /ColorSpace " + space + size
+                        + QByteArray::number(c.bits) + " /Filter /FlateDecode" + mask,
                 c.rgb);
 }
 

@@ -20,8 +20,9 @@ class QIODevice;
 // with libdeflate. Lossless: each image holds its band's pixels exactly.
 namespace PdfExport {
 
-// One page image, compressed: zlib streams of its 8-bit RGB and, when translucent, its alpha;
-// or a JPEG's own DCT data (a lossless crop), in colour or grey.
+// One page image, compressed: zlib streams of its 8-bit RGB (or, for few colours, of indexes into
+// a palette or of grey levels) and, when translucent, its alpha; or a JPEG's own DCT data (a
+// lossless crop), in colour or grey.
 struct CompressedImage
 {
     int width = 0;
@@ -30,6 +31,10 @@ struct CompressedImage
     QByteArray alpha;
     QByteArray dct;
     bool gray = false;
+    // A picture of few colours: rgb holds indexes of bits each into this palette of RGB
+    // triples, or with gray and no palette, grey levels of bits each.
+    QByteArray palette;
+    int bits = 8;
 };
 
 // A PDF file being written, object by object.

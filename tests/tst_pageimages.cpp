@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <poppler-qt5.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -118,9 +119,10 @@ bool onlyDct(const QString &path, int *images)
 
 } // namespace
 
-// A JPEG's pages keep its own data, cropped without decoding: each page shows exactly its band's
-// rows, upright whatever the JPEG's orientation, with the pixels the JPEG decodes to.
-class tst_JpegPages : public QObject
+// Page images as small as the picture allows, every pixel kept: a JPEG's pages keep its own
+// data, cropped without decoding, each showing exactly its band's rows, upright whatever the
+// JPEG's orientation; pictures of few colours are written as palettes or grey levels.
+class tst_PageImages : public QObject
 {
     Q_OBJECT
 
@@ -128,12 +130,14 @@ private slots:
     void pagesShowTheirRows_data();
     void pagesShowTheirRows();
     void smallerThanPixels();
+    void fewColoursKeepPixels_data();
+    void fewColoursKeepPixels();
 
 private:
     QTemporaryDir dir;
 };
 
-void tst_JpegPages::pagesShowTheirRows_data()
+void tst_PageImages::pagesShowTheirRows_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("gray");
@@ -148,7 +152,7 @@ void tst_JpegPages::pagesShowTheirRows_data()
     QTest::newRow("four bands a sheet") << 3 << false << false << true;
 }
 
-void tst_JpegPages::pagesShowTheirRows()
+void tst_PageImages::pagesShowTheirRows()
 {
     QFETCH(int, orientation);
     QFETCH(bool, gray);
@@ -248,7 +252,7 @@ void tst_JpegPages::pagesShowTheirRows()
 }
 
 // A JPEG's PDF is about the size of the JPEG, far below its pixels compressed again.
-void tst_JpegPages::smallerThanPixels()
+void tst_PageImages::smallerThanPixels()
 {
     QImage photo(800, 4000, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -265,5 +269,108 @@ void tst_JpegPages::smallerThanPixels()
     QVERIFY2(pdf <= 1.1 * jpeg, qPrintable(QStringLiteral("%1 against %2").arg(pdf).arg(jpeg)));
 }
 
-QTEST_MAIN(tst_JpegPages)
-#include "tst_jpegpages.moc"
+void tst_PageImages::fewColoursKeepPixels_data()
+{
+    QTest::addColumn<QList<QRgb>>("colours");
+    QTest::addColumn<QByteArray>("space");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("black and white")
+            << QList<QRgb>{0xff000000, 0xffffffff} << QByteArray("gray") << 1;
+    QTest::newRow("two colours") << QList<QRgb>{0xff2050a0, 0xfffafafa} << QByteArray("indexed")
+                                 << 1;
+    QTest::newRow("four greys") << QList<QRgb>{0xff000000, 0xff555555, 0xffaaaaaa, 0xffffffff}
+                                << QByteArray("indexed") << 2;
+    QList<QRgb> sixteen, greys, many, tooMany;
+    for (int i = 0; i < 16; ++i)
+        sixteen << qRgb(i * 16, 255 - i * 8, (i * 77) % 256);
+    for (int i = 0; i < 100; ++i)
+        greys << qRgb(i * 2, i * 2, i * 2);
+    for (int i = 0; i < 256; ++i)
+        many << qRgb(i, (i * 7) % 256, 255 - i);
+    tooMany = many;
+    tooMany << qRgb(1, 2, 3);
+    QTest::newRow("sixteen colours") << sixteen << QByteArray("indexed") << 4;
+    QTest::newRow("a hundred greys") << greys << QByteArray("gray") << 8;
+    QTest::newRow("256 colours") << many << QByteArray("indexed") << 8;
+    QTest::newRow("257 colours") << tooMany << QByteArray("rgb") << 8;
+}
+
+// A picture of few colours is written as indexes into a palette, or as grey levels, at the
+// fewest bits that hold them; its pages decode to exactly the pixels of their bands.
+void tst_PageImages::fewColoursKeepPixels()
+{
+    QFETCH(QList<QRgb>, colours);
+    QFETCH(QByteArray, space);
+    QFETCH(int, bits);
+    // Rows of colours in a pattern that is not a row's repeat: odd widths test packed rows.
+    QImage picture(101, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, colours.at((x * 3 + y * 5 + (x * y) % 7) % colours.size()));
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(picture, QStringLiteral("few")));
+    const QString output = dir.filePath(QStringLiteral("few-%1.pdf").arg(colours.size()));
+    QVERIFY(Printing::exportPdf(document, output));
+
+    QPDF pdf;
+    pdf.processFile(output.toLocal8Bit().constData());
+    int band = 0;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        for (const auto &entry : page.getImages()) {
+            QPDFObjectHandle image = entry.second;
+            QPDFObjectHandle dict = image.getDict();
+            const int width = int(dict.getKey("/Width").getIntValue());
+            const int height = int(dict.getKey("/Height").getIntValue());
+            QCOMPARE(int(dict.getKey("/BitsPerComponent").getIntValue()), bits);
+            QPDFObjectHandle colourSpace = dict.getKey("/ColorSpace");
+            QByteArray kind = "rgb";
+            QByteArray palette;
+            if (colourSpace.isArray()) {
+                kind = "indexed";
+                palette = QByteArray::fromStdString(colourSpace.getArrayItem(3).getStringValue());
+            } else if (colourSpace.getName() == "/DeviceGray") {
+                kind = "gray";
+            }
+            QCOMPARE(kind, space);
+            std::shared_ptr<Buffer> data = image.getStreamData(qpdf_dl_generalized);
+            const uchar *bytes = data->getBuffer();
+            const int rowBytes = (width * bits * (kind == "rgb" ? 3 : 1) + 7) / 8;
+            QCOMPARE(int(data->getSize()), rowBytes * height);
+            const QRect rows = document.bands().at(band++).source.toRect() & picture.rect();
+            QCOMPARE(QSize(width, height), rows.size());
+            for (int y = 0; y < height; ++y) {
+                const uchar *row = bytes + size_t(rowBytes) * size_t(y);
+                for (int x = 0; x < width; ++x) {
+                    QRgb shown;
+                    if (kind == "rgb") {
+                        shown = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                    } else {
+                        const int value = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8))
+                                & ((1 << bits) - 1);
+                        if (kind == "gray") {
+                            const int level = bits == 1 ? value * 255 : value;
+                            shown = qRgb(level, level, level);
+                        } else {
+                            shown = qRgb(uchar(palette.at(3 * value)),
+                                         uchar(palette.at(3 * value + 1)),
+                                         uchar(palette.at(3 * value + 2)));
+                        }
+                    }
+                    const QRgb wanted = picture.pixel(x, rows.top() + y) | 0xff000000;
+                    if (shown != wanted)
+                        QFAIL(qPrintable(QStringLiteral("band %1, pixel %2, %3: %4 for %5")
+                                                 .arg(band - 1)
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(shown, 0, 16)
+                                                 .arg(wanted, 0, 16)));
+                }
+            }
+        }
+    }
+    QCOMPARE(band, document.bands().size());
+}
+
+QTEST_MAIN(tst_PageImages)
+#include "tst_pageimages.moc"
