@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/paginator.h"
 #include "output/jpegcrop.h"
+#include "output/placedtext.h"
 #include "output/sheetrenderer.h"
 
 #include <libdeflate.h>
@@ -639,9 +640,26 @@ VectorResult writeVector(const Document &document, QIODevice *device,
 
         QPDF output;
         output.emptyPDF();
-        QPDFObjectHandle form = output.copyForeignObject(page.getFormXObjectForPage(false));
+        QPDFObjectHandle pageForm = page.getFormXObjectForPage(false);
+        QPDFObjectHandle form = output.copyForeignObject(pageForm);
         // The form shows what poppler rendered: the page's crop box.
         form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(crop));
+        QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+        if (resources.isDictionary() && !resources.isIndirect()) {
+            resources = output.makeIndirectObject(resources);
+            form.getDict().replaceKey("/Resources", resources);
+        }
+        // Each band gets the page without the text it does not show, so that a search finds a
+        // line on the page that shows it; where the text cannot be placed, every band draws the
+        // whole page, clipped.
+        std::unique_ptr<PlacedText> text;
+        try {
+            text = std::make_unique<PlacedText>(pageForm);
+            if (text->shows() == 0)
+                text.reset();
+        } catch (const std::exception &) {
+            text.reset();
+        }
 
         const Geometry geometry(Document::pageSizeOf(document.paper()));
         const QImage &picture = document.image();
@@ -660,6 +678,8 @@ VectorResult writeVector(const Document &document, QIODevice *device,
             const Document::Sheet &sheet = sheets.at(i);
             const QTransform world = geometry.world(sheet);
             QByteArray content = geometry.blankSheet(sheet);
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            int bandForms = 0;
             for (const SheetRenderer::Placement &placement :
                  SheetRenderer::placements(document, sheet)) {
                 QRectF visible, to;
@@ -673,12 +693,25 @@ VectorResult writeVector(const Document &document, QIODevice *device,
                 const QTransform formToSheet(kx / pixel, 0, 0, -ky / pixel,
                                              to.x() - kx * (crop.llx / pixel + visible.x()),
                                              to.y() + ky * (crop.ury / pixel - visible.y()));
+                QByteArray name = "/Pg";
+                QPDFObjectHandle drawn = form;
+                if (text) {
+                    // The band's rows in the form's points (y up), with the text standing there.
+                    const std::string kept = text->within(crop.ury - visible.bottom() * pixel,
+                                                          crop.ury - visible.top() * pixel);
+                    drawn = QPDFObjectHandle::newStream(&output, kept);
+                    for (const char *key :
+                         {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"}) {
+                        if (form.getDict().hasKey(key))
+                            drawn.getDict().replaceKey(key, form.getDict().getKey(key));
+                    }
+                    name += QByteArray::number(++bandForms);
+                }
+                xobjects.replaceKey(name.toStdString(), drawn);
                 content += "q\n" + matrix(world) + number(to.x()) + ' ' + number(to.y()) + ' '
                         + number(to.width()) + ' ' + number(to.height()) + " re\nW\nn\n"
-                        + matrix(formToSheet) + "/Pg Do\nQ\n";
+                        + matrix(formToSheet) + name + " Do\nQ\n";
             }
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            xobjects.replaceKey("/Pg", form);
             if (document.showPageNumbers()) {
                 const QImage own = SheetRenderer::numberStamp(sheet.index)
                                            .convertToFormat(QImage::Format_ARGB32);

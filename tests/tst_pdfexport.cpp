@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -249,6 +250,8 @@ private slots:
     void brokenPng();
     void vectorPdfKeepsText_data();
     void vectorPdfKeepsText();
+    void vectorWordsOnTheirPage_data();
+    void vectorWordsOnTheirPage();
 
 private:
     QTemporaryDir dir;
@@ -456,6 +459,51 @@ void tst_PdfExport::vectorPdfKeepsText()
     QCOMPARE(fonts.size(), 1);
     QVERIFY(fonts.first().isEmbedded());
     QVERIFY(QFileInfo(exported).size() < 2 * QFileInfo(input).size() + 4096);
+}
+
+void tst_PdfExport::vectorWordsOnTheirPage_data()
+{
+    QTest::addColumn<bool>("fourUp");
+    QTest::newRow("one band a sheet") << false;
+    QTest::newRow("four a sheet") << true;
+}
+
+// Each line of a tall vector page is text on the page that shows it, and only there: a search
+// finds it once, but for a line that a cut goes through, which both pages may hold.
+void tst_PdfExport::vectorWordsOnTheirPage()
+{
+    QFETCH(bool, fourUp);
+    const QString input = dir.filePath("lines.pdf");
+    TestSupport::writeTallTextPdf(input);
+    Document document;
+    QVERIFY(document.load(input));
+    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    const QString exported = dir.filePath("lines-out.pdf");
+    QVERIFY(Printing::exportPdf(document, exported));
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
+    QVERIFY(pdf);
+    QMap<int, int> seen;
+    const QRegularExpression line(QStringLiteral("line (\\d+) "));
+    for (int i = 0; i < pdf->numPages(); ++i) {
+        const QString text = std::unique_ptr<Poppler::Page>(pdf->page(i))->text(QRectF());
+        QList<int> numbers;
+        for (auto match = line.globalMatch(text); match.hasNext();)
+            numbers << match.next().captured(1).toInt();
+        QVERIFY(!numbers.isEmpty());
+        for (int n : qAsConst(numbers))
+            ++seen[n];
+        // A page holds a run of lines, one after the other (a line its bands part, twice).
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        QCOMPARE(numbers.last() - numbers.first() + 1, numbers.size());
+    }
+    QCOMPARE(seen.size(), 198);
+    int twice = 0;
+    for (int count : qAsConst(seen)) {
+        QVERIFY(count <= 2);
+        twice += count == 2;
+    }
+    QVERIFY2(twice < document.bands().size(), qPrintable(QString::number(twice)));
 }
 
 Q_DECLARE_METATYPE(Flavour)
