@@ -32,14 +32,23 @@ Info inspect(const QByteArray &jpeg, QImageIOHandler::Transformations orientatio
 // Stored pixels to upright pixels, as continuous coordinates.
 QTransform uprightTransform(const Info &info);
 
-// The crop that holds the upright rows (full width): its rectangle in stored pixels (starting
-// on MCU boundaries) and how its own pixels map to upright picture pixels.
-struct Region
+// Crops that cover the JPEG once, for pages that show bands of upright rows: each band's
+// stored rows (columns, for a turned picture) begin a tile at the next whole block, and the
+// rows before that block lie at the end of the tile before. A band's page draws the one or two
+// tiles that hold its rows, each clipped to them, so no block is stored twice.
+struct Tiles
 {
-    QRect stored;
-    QTransform toUpright;
+    // In stored pixels, in the order of the bands that begin them.
+    QVector<QRect> stored;
+    // For each band (in the order given), the tiles that hold its rows.
+    QVector<QVector<int>> ofBand;
 };
-Region region(const Info &info, const QRect &uprightRows);
+// A picture of at most this many bands is one tile: a viewer decodes it whole for each page,
+// which is cheap for so few, and the file holds the JPEG's data once with one set of headers.
+constexpr int wholeUpTo = 3;
+Tiles tiles(const Info &info, const QVector<QRect> &uprightBands);
+// A crop's own pixels to upright picture pixels.
+QTransform cropToUpright(const Info &info, const QRect &stored);
 
 // The JPEGs of each rectangle of stored pixels, cut out of jpeg without decoding (its data is
 // read once for all); empty when TurboJPEG refuses any of them.

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPrinter>
@@ -82,10 +83,15 @@ struct JpegPages
 {
     JpegCrop::Info info;
     QVector<QRect> rows;
-    QVector<JpegCrop::Region> regions;
-    QVector<QByteArray> crops;
+    JpegCrop::Tiles tiles;
+    QVector<QByteArray> crops; // one a tile
 
-    int indexOf(const QRect &band) const { return rows.indexOf(band); }
+    // The tiles that show these rows of the picture; none when they are not a band's.
+    QVector<int> tilesOf(const QRect &band) const
+    {
+        const int i = rows.indexOf(band);
+        return i < 0 ? QVector<int>() : tiles.ofBand.at(i);
+    }
 };
 
 using PdfExport::CompressedImage;
@@ -482,24 +488,28 @@ public:
             return;
         const QTransform placement(to.width() / visible.width(), 0, 0,
                                    to.height() / visible.height(), to.x(), to.y());
-        const int crop = jpeg ? jpeg->indexOf(rows) : -1;
-        jobs.append(ImageJob{rows, QImage(), crop});
-        if (crop < 0) {
+        const QVector<int> tiles = jpeg ? jpeg->tilesOf(rows) : QVector<int>();
+        if (tiles.isEmpty()) {
+            jobs.append(ImageJob{rows, QImage()});
             placeImage(page, world, placement, rows.size());
             return;
         }
-        // The crop starts on whole blocks, above and beside the rows: it is placed so that the
-        // rows land where they go, turned as the picture stands, and clipped to them.
-        const JpegCrop::Region &region = jpeg->regions.at(crop);
-        const QSize size = region.stored.size();
-        const QTransform pixels(size.width(), 0, 0, -size.height(), 0, size.height());
-        const QTransform toPage = pixels * region.toUpright
-                * QTransform::fromTranslate(-rows.x(), -rows.y()) * placement;
+        // Each tile is placed so that the rows land where they go, turned as the picture
+        // stands, and clipped to the band: its blocks may reach into the bands beside it.
         const QRectF shown = placement.mapRect(QRectF(QPointF(0, 0), QSizeF(rows.size())));
-        page.images.append(jobs.size() - 1);
         page.content += "q\n" + matrix(world) + number(shown.x()) + ' ' + number(shown.y()) + ' '
-                + number(shown.width()) + ' ' + number(shown.height()) + " re\nW\nn\n"
-                + matrix(toPage) + "/Im" + QByteArray::number(page.images.size()) + " Do\nQ\n";
+                + number(shown.width()) + ' ' + number(shown.height()) + " re\nW\nn\n";
+        for (int tile : tiles) {
+            jobs.append(ImageJob{rows, QImage(), tile});
+            const QRect &stored = jpeg->tiles.stored.at(tile);
+            const QTransform pixels(stored.width(), 0, 0, -stored.height(), 0, stored.height());
+            const QTransform toPage = pixels * JpegCrop::cropToUpright(jpeg->info, stored)
+                    * QTransform::fromTranslate(-rows.x(), -rows.y()) * placement;
+            page.images.append(jobs.size() - 1);
+            page.content += "q\n" + matrix(toPage) + "/Im" + QByteArray::number(page.images.size())
+                    + " Do\nQ\n";
+        }
+        page.content += "Q\n";
     }
 
     void drawOwn(Page &page, const QTransform &world, const QRectF &target, const QImage &own)
@@ -562,12 +572,12 @@ bool prepareJpeg(const Document &document, JpegPages &jpeg)
     if (upright.toSize() != document.image().size())
         return false;
     jpeg.rows = pageRows(document);
-    QVector<QRect> stored;
-    for (const QRect &rows : qAsConst(jpeg.rows)) {
-        jpeg.regions.append(JpegCrop::region(jpeg.info, rows));
-        stored.append(jpeg.regions.last().stored);
+    jpeg.tiles = JpegCrop::tiles(jpeg.info, jpeg.rows);
+    for (const QVector<int> &tiles : qAsConst(jpeg.tiles.ofBand)) {
+        if (tiles.isEmpty())
+            return false;
     }
-    jpeg.crops = JpegCrop::crop(origin.bytes, stored);
+    jpeg.crops = JpegCrop::crop(origin.bytes, jpeg.tiles.stored);
     return !jpeg.crops.isEmpty();
 }
 
@@ -978,8 +988,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     for (const ImageJob &job : qAsConst(jobs)) {
         if (job.crop >= 0) {
             CompressedImage crop;
-            crop.width = jpeg.regions.at(job.crop).stored.width();
-            crop.height = jpeg.regions.at(job.crop).stored.height();
+            crop.width = jpeg.tiles.stored.at(job.crop).width();
+            crop.height = jpeg.tiles.stored.at(job.crop).height();
             crop.dct = jpeg.crops.at(job.crop);
             crop.gray = jpeg.info.gray;
             writtenIds.append(0);
@@ -1024,6 +1034,7 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     const int info = file.info;
     const int tree = file.tree;
     QByteArray kids;
+    QHash<int, int> tileIds; // a JPEG's tiles to their objects
     bool cancelled = false;
     for (int i = 0; i < pages.size() && file.ok(); ++i) {
         if (cancel && cancel->load()) {
@@ -1038,10 +1049,17 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         QList<QPair<int, CompressedImage>> images;
         for (int k = 0; k < page.images.size(); ++k) {
             const int job = page.images.at(k);
-            const int imageId = writtenIds.at(job) > 0 ? writtenIds.at(job) : file.reserve();
+            // A JPEG's tile that two pages show is written once.
+            const int tile = jobs.at(job).crop;
+            int imageId = writtenIds.at(job) > 0 ? writtenIds.at(job) : tileIds.value(tile);
+            const bool write = imageId == 0;
+            if (write)
+                imageId = file.reserve();
+            if (tile >= 0)
+                tileIds.insert(tile, imageId);
             xobjects +=
                     "/Im" + QByteArray::number(k + 1) + ' ' + QByteArray::number(imageId) + " 0 R ";
-            if (writtenIds.at(job) == 0)
+            if (write)
                 images.append(qMakePair(imageId, compressed[job].result()));
         }
         file.object(pageId,
@@ -1050,7 +1068,11 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                             + QByteArray::number(full.height()) + "] /Contents "
                             + QByteArray::number(contentId) + " 0 R /Resources << /XObject << "
                             + xobjects + ">> >> >>");
-        file.stream(contentId, QByteArray(), page.content);
+        // The page's drawing, compressed: its matrices repeat.
+        file.stream(contentId, "/Filter /FlateDecode",
+                    threadCompressor().compress(
+                            reinterpret_cast<const uchar *>(page.content.constData()),
+                            size_t(page.content.size())));
         for (const auto &image : qAsConst(images))
             writeImage(file, image.first, image.second);
         if (progress)

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QImageWriter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,21 +100,23 @@ QByteArray jpegWithOrientation(const QImage &image, int orientation, bool gray)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
-// Whether every image of the PDF is DCT data.
+// Whether every image of the PDF is DCT data; images tells how many images the file holds
+// (pages may share one).
 bool onlyDct(const QString &path, int *images)
 {
     QPDF pdf;
     pdf.processFile(path.toLocal8Bit().constData());
-    *images = 0;
+    QSet<int> objects;
     for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         for (const auto &entry : page.getImages()) {
-            ++*images;
             QPDFObjectHandle image = entry.second;
+            objects.insert(image.getObjectID());
             QPDFObjectHandle filter = image.getDict().getKey("/Filter");
             if (!filter.isName() || filter.getName() != "/DCTDecode")
                 return false;
         }
     }
+    *images = objects.size();
     return *images > 0;
 }
 
@@ -143,13 +146,18 @@ void tst_PageImages::pagesShowTheirRows_data()
     QTest::addColumn<bool>("gray");
     QTest::addColumn<bool>("cutOnBlock");
     QTest::addColumn<bool>("fourUp");
+    QTest::addColumn<int>("height");
     for (int orientation = 1; orientation <= 8; ++orientation)
-        QTest::addRow("orientation %d", orientation) << orientation << false << false << false;
-    QTest::newRow("a cut on a block boundary") << 1 << false << true << false;
-    QTest::newRow("turned, a cut on a block boundary") << 6 << false << true << false;
-    QTest::newRow("grey") << 1 << true << false << false;
-    QTest::newRow("grey, mirrored and turned") << 7 << true << false << false;
-    QTest::newRow("four bands a sheet") << 3 << false << false << true;
+        QTest::addRow("orientation %d", orientation)
+                << orientation << false << false << false << 700;
+    QTest::newRow("a cut on a block boundary") << 1 << false << true << false << 700;
+    QTest::newRow("turned, a cut on a block boundary") << 6 << false << true << false << 700;
+    QTest::newRow("grey") << 1 << true << false << false << 700;
+    QTest::newRow("grey, mirrored and turned") << 7 << true << false << false << 700;
+    QTest::newRow("four bands a sheet") << 3 << false << false << true << 700;
+    // Few bands share one image of the whole JPEG.
+    QTest::newRow("two bands") << 1 << false << false << false << 250;
+    QTest::newRow("two bands, turned") << 8 << false << false << false << 250;
 }
 
 void tst_PageImages::pagesShowTheirRows()
@@ -158,7 +166,8 @@ void tst_PageImages::pagesShowTheirRows()
     QFETCH(bool, gray);
     QFETCH(bool, cutOnBlock);
     QFETCH(bool, fourUp);
-    const QImage upright = levels(96, 700, !gray);
+    QFETCH(int, height);
+    const QImage upright = levels(96, height, !gray);
     const QString input = dir.filePath(QStringLiteral("o%1.jpg").arg(QTest::currentDataTag()));
     {
         QFile file(input);
@@ -183,9 +192,11 @@ void tst_PageImages::pagesShowTheirRows()
     const QString output = input + QStringLiteral(".pdf");
     QString error;
     QVERIFY2(Printing::exportPdf(document, output, {}, &error), qPrintable(error));
+    // The JPEG's blocks are stored once: a tile a band at most, shared where a cut goes
+    // through a block.
     int images = 0;
     QVERIFY(onlyDct(output, &images));
-    QCOMPARE(images, document.bands().size());
+    QVERIFY(images <= document.bands().size());
 
     // Each band's place on its page, rendered large, shows the band's rows in order: the centre
     // of each row's place has the grey of that row of the decoded picture, on both halves.
@@ -235,7 +246,14 @@ void tst_PageImages::pagesShowTheirRows()
                         const int d = qMax(qAbs(qRed(shown) - qRed(wanted)),
                                            qMax(qAbs(qGreen(shown) - qGreen(wanted)),
                                                 qAbs(qBlue(shown) - qBlue(wanted))));
-                        int &worst = r < 2 || r >= rows.height() - 2 ? worstAtEdge : worstInside;
+                        // Rows next to a block boundary, where a tile may end.
+                        const bool reversed = orientation == 3 || orientation == 4
+                                || orientation == 7 || orientation == 8;
+                        const int along =
+                                reversed ? picture.height() - 1 - (rows.top() + r) : rows.top() + r;
+                        const bool edge = along % 16 < 2 || along % 16 >= 14 || r < 2
+                                || r >= rows.height() - 2;
+                        int &worst = edge ? worstAtEdge : worstInside;
                         worst = qMax(worst, d);
                     }
                 }
@@ -243,9 +261,9 @@ void tst_PageImages::pagesShowTheirRows()
             }
         }
     }
-    // A row shown in another's place is off by 37 levels or more. Inside a band the crop
-    // decodes as the whole JPEG does; in the two rows at a crop's edge, chroma upsampling lacks
-    // the rows beyond it and may round otherwise.
+    // A row shown in another's place is off by 37 levels or more. Away from a crop's edge the
+    // crop decodes as the whole JPEG does; in the two rows next to it, chroma upsampling lacks
+    // the rows beyond and may round otherwise (seen: up to 17 where the colour changes there).
     qDebug() << "largest difference inside bands" << worstInside << "at their edges" << worstAtEdge;
     QVERIFY2(worstInside <= 4, qPrintable(QString::number(worstInside)));
     QVERIFY2(worstAtEdge <= 24, qPrintable(QString::number(worstAtEdge)));

@@ -43,7 +43,17 @@ private:
 
 void tst_ReplacementFile::initTestCase()
 {
-    picture = TestSupport::savePicture(TestSupport::textLines(700, 5000), dir.path(), "long.png");
+    // Text lines on a background of many colours: its PDF is larger than the room the full
+    // disk leaves (a picture of few colours packs into a few kilobytes).
+    QImage lines = TestSupport::textLines(700, 5000);
+    for (int y = 0; y < lines.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(lines.scanLine(y));
+        for (int x = 0; x < lines.width(); ++x) {
+            if (qRed(line[x]) > 128)
+                line[x] = qRgb(200 + x % 50, 200 + y % 50, 220 + (x + y) % 30);
+        }
+    }
+    picture = TestSupport::savePicture(lines, dir.path(), "long.png");
     QVERIFY(document.load(picture));
 }
 
