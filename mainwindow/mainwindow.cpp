@@ -207,11 +207,7 @@ void MainWindow::replaceDocument(const std::function<void()> &open)
         return;
     }
     // Edits would be lost without a word: ask, as quitting does.
-    QMessageBox box(QMessageBox::Question, tr("打开"),
-                    tr("有尚未保存为PDF的修改。打开新的图片前要保存吗？"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
+    switch (askToSave(tr("打开"), tr("有尚未保存为PDF的修改。打开新的图片前要保存吗？"))) {
     case QMessageBox::Save:
         // Opened once the save succeeds; a cancelled or failed save opens nothing.
         pendingOpen = open;
@@ -223,6 +219,14 @@ void MainWindow::replaceDocument(const std::function<void()> &open)
     default:
         break;
     }
+}
+
+int MainWindow::askToSave(const QString &title, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, title, question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    return box.exec();
 }
 
 void MainWindow::onHelpClicked()
@@ -298,11 +302,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (hasUnsavedEdits()) {
-        QMessageBox box(QMessageBox::Question, tr("退出"),
-                        tr("有尚未保存为PDF的修改。退出前要保存吗？"),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-        box.setDefaultButton(QMessageBox::Save);
-        switch (box.exec()) {
+        switch (askToSave(tr("退出"), tr("有尚未保存为PDF的修改。退出前要保存吗？"))) {
         case QMessageBox::Save:
             // Closed once the save succeeds; a cancelled or failed save keeps the window.
             event->ignore();

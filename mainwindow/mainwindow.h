@@ -129,6 +129,9 @@ private:
     // Runs open, which replaces the document, once unsaved edits are saved or given up; not
     // at all when the user cancels.
     void replaceDocument(const std::function<void()> &open);
+    // Asks whether to save unsaved edits first: QMessageBox::Save (the default), Discard or
+    // Cancel.
+    int askToSave(const QString &title, const QString &question);
     void takeDocument(Document *loaded);
     // Runs a save or print job: its pages counted in the status bar, the document still.
     void startJob(OutputJob *started, const QString &text);

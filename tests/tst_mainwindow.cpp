@@ -517,8 +517,9 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     QVERIFY(window.isWindowModified());
     QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
 
-    const QString target = dir.filePath(
-            QStringLiteral("quit-%1.pdf").arg(QString(QTest::currentDataTag()).remove(' ')));
+    // The name Save proposes: a file dialog that puts its proposal back while it reads its
+    // folder still writes there.
+    const QString target = dir.filePath(QStringLiteral("lines.pdf"));
     QFile::remove(target);
     TestSupport::MessageBoxWatcher boxes(answer, target);
     QSignalSpy savedSpy(&window, &MainWindow::saveFinished);
