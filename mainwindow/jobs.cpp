@@ -102,7 +102,7 @@ void MainWindow::onJobFinished(OutputJob::Outcome outcome)
         if (done) {
             // The document held still while it was written: what is on screen is saved.
             doc->undoStack()->setClean();
-            notice->setPopupText(tr("分页图片已输出至文件") + fileName);
+            notice->setPopupText(tr("分页图片已输出至文件：%1").arg(fileName));
             notice->show();
             statusBar()->showMessage(tr("已保存：%1（%2 页）")
                                              .arg(QFileInfo(fileName).fileName())

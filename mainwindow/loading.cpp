@@ -161,6 +161,7 @@ void MainWindow::connectDocument(Document *connected)
     connect(connected, &Document::pageNumbersChanged, this, [this] {
         singleSheetScene->update();
         fourUpSheetScene->update();
+        updateDocumentStatus();
     });
     connect(connected, &Document::layoutChanged, this, &MainWindow::onLayoutChanged);
     connect(connected, &Document::marginsChanged, this, &MainWindow::updateDocumentStatus);

@@ -89,6 +89,8 @@ MainWindow::MainWindow()
     statusBar()->addPermanentWidget(zoomStatus);
 
     resize(1024, 768);
+    // Small enough for half a laptop screen, large enough for the status bar's text.
+    setMinimumSize(560, 360);
 
     const QSize mainSize = mainViewWidget->viewport()->size();
     bandScene->setSceneRect(0, 0, mainSize.width(), mainSize.height());
@@ -540,10 +542,12 @@ void MainWindow::fillRecentMenu()
     const QStringList recent = UserSettings().recentFiles();
     for (const QString &entry : recent) {
         const QStringList files = entry.split(QLatin1Char('\n'));
-        QString text = QFileInfo(files.first()).fileName();
+        QString text = QFileInfo(files.first()).fileName().replace(QLatin1Char('&'), "&&");
         if (files.size() > 1)
             text = tr("%1 等%2张").arg(text).arg(files.size());
-        QAction *action = menu->addAction(text);
+        // Numbered, so that each has its access key.
+        QAction *action =
+                menu->addAction(QStringLiteral("&%1 %2").arg(menu->actions().size() + 1).arg(text));
         action->setToolTip(files.join(QLatin1Char('\n')));
         connect(action, &QAction::triggered, this,
                 [this, files] { replaceDocument([this, files] { loadFiles(files); }); });
@@ -558,9 +562,15 @@ void MainWindow::updateDocumentStatus()
         return;
     }
     const bool four = doc->layout() == Document::FourUpLayout;
-    documentStatus->setText(tr("%1页 · %2 · 边距%3%")
-                                    .arg(doc->sheets().size())
-                                    .arg(four ? tr("每张四页") : tr("每张一页"))
-                                    .arg(doc->margins()));
+    QString text = tr("%1页 · %2 · 边距%3%")
+                           .arg(doc->sheets().size())
+                           .arg(four ? tr("每张四页") : tr("每张一页"))
+                           .arg(doc->margins());
+    // The paper, and whether the sheets are numbered.
+    text += QStringLiteral(" · ")
+            + QString(acts->paperActs.value(doc->paper())->text()).remove(QLatin1Char('&'));
+    if (doc->showPageNumbers())
+        text += QStringLiteral(" · ") + tr("页码");
+    documentStatus->setText(text);
     updateActions();
 }

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QImageReader>
 #include <QPrintDialog>
 #include <QPrintEngine>
@@ -52,22 +54,46 @@ namespace OutputDialogs {
 
 QStringList openFilters()
 {
+    // Every format a reader is installed for, PDF too; then the common kinds, each where it
+    // can be read; then any file.
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
+    for (const QByteArray &format : formats)
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     patterns << QStringLiteral("*.pdf");
     patterns.removeDuplicates();
-    return {QCoreApplication::translate("MainWindow", "image files(*.jpg *.png *.jpeg *.pdf)"),
-            QCoreApplication::translate("MainWindow", "所有支持的格式") + QStringLiteral(" (")
-                    + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
-            QCoreApplication::translate("MainWindow", "所有文件") + QStringLiteral(" (*)")};
+    QStringList filters{QCoreApplication::translate("MainWindow", "所有图片") + QStringLiteral(" (")
+                        + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
+    const QList<QPair<QString, QStringList>> kinds{
+            {QStringLiteral("PNG"), {QStringLiteral("png")}},
+            {QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+            {QStringLiteral("PDF"), {QStringLiteral("pdf")}},
+            {QStringLiteral("WebP"), {QStringLiteral("webp")}},
+            {QStringLiteral("GIF"), {QStringLiteral("gif")}},
+            {QStringLiteral("BMP"), {QStringLiteral("bmp")}},
+            {QStringLiteral("TIFF"), {QStringLiteral("tif"), QStringLiteral("tiff")}},
+            {QStringLiteral("HEIC"), {QStringLiteral("heic"), QStringLiteral("heif")}},
+            {QStringLiteral("AVIF"), {QStringLiteral("avif")}},
+            {QStringLiteral("JPEG XL"), {QStringLiteral("jxl")}}};
+    for (const auto &kind : kinds) {
+        const QString first = kind.second.first();
+        if (first != QLatin1String("pdf") && !formats.contains(first.toLatin1()))
+            continue;
+        QStringList globs;
+        for (const QString &suffix : kind.second)
+            globs << QStringLiteral("*.") + suffix;
+        filters << kind.first + QStringLiteral(" (") + globs.join(QLatin1Char(' '))
+                        + QLatin1Char(')');
+    }
+    filters << QCoreApplication::translate("MainWindow", "所有文件") + QStringLiteral(" (*)");
+    return filters;
 }
 
 QStringList askPictures(QWidget *parent, const QString &folder)
 {
-    return QFileDialog::getOpenFileNames(
-            parent, QCoreApplication::translate("MainWindow", "open an image file"), folder,
-            openFilters().join(QStringLiteral(";;")));
+    return QFileDialog::getOpenFileNames(parent,
+                                         QCoreApplication::translate("MainWindow", "打开文件"),
+                                         folder, openFilters().join(QStringLiteral(";;")));
 }
 
 QString pdfFileName(const QString &chosen)
@@ -80,11 +106,29 @@ QString pdfFileName(const QString &chosen)
 
 QString askPdfName(QWidget *parent, const QString &proposal)
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-            parent, QCoreApplication::translate("MainWindow", "导出到PDF"), proposal,
-            QStringLiteral("*.pdf"));
-    qCDebug(lcUi) << "filename:" << chosen;
-    return chosen.isEmpty() ? QString() : pdfFileName(chosen);
+    const QString title = QCoreApplication::translate("MainWindow", "保存文件");
+    QString suggested = proposal;
+    for (;;) {
+        const QString chosen = QFileDialog::getSaveFileName(
+                parent, title, suggested,
+                QCoreApplication::translate("MainWindow", "PDF文件") + QStringLiteral(" (*.pdf)"));
+        qCDebug(lcUi) << "filename:" << chosen;
+        if (chosen.isEmpty())
+            return QString();
+        const QString fileName = pdfFileName(chosen);
+        // The dialog asked before replacing the name typed; with ".pdf" added it is another
+        // file, which is asked for here.
+        if (fileName == chosen || !QFileInfo::exists(fileName))
+            return fileName;
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+                parent, title,
+                QCoreApplication::translate("MainWindow", "%1 已存在。要替换它吗？")
+                        .arg(QFileInfo(fileName).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return fileName;
+        suggested = fileName;
+    }
 }
 
 bool clampRange(int sheets, int &from, int &to)

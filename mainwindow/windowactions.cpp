@@ -6,10 +6,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QUndoGroup>
 
 namespace {
+
+// text without its access key: "打开文件(&O)" is "打开文件", "&Open" is "Open". Toolbar buttons and
+// their tooltips show it.
+QString withoutAccessKey(QString text)
+{
+    static const QRegularExpression key(QStringLiteral("\\(&\\w\\)|&(?=\\w)"));
+    return text.remove(key).trimmed();
+}
 
 QAction *makeAction(QObject *parent, const QString &icon, const QString &text,
                     const QString &statusTip, bool enabled = false)
@@ -19,6 +28,7 @@ QAction *makeAction(QObject *parent, const QString &icon, const QString &text,
             : new QAction(QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")), text,
                           parent);
     action->setStatusTip(statusTip);
+    action->setIconText(withoutAccessKey(text));
     action->setEnabled(enabled);
     return action;
 }
@@ -35,44 +45,47 @@ WindowActions::WindowActions(QMainWindow *window, QUndoGroup *undoGroup)
 
 void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
 {
-    helpAct = makeAction(this, QStringLiteral("help"), tr("指南"), tr("打开软件使用指南"), true);
+    helpAct =
+            makeAction(this, QStringLiteral("help"), tr("指南(&G)"), tr("打开软件使用指南"), true);
     helpAct->setShortcut(QKeySequence(tr("Ctrl+H")));
-    extandAct =
-            makeAction(this, QStringLiteral("extand"), tr("减少边距"), tr("放大图片减少打印边距"));
-    shrinkAct =
-            makeAction(this, QStringLiteral("shrink"), tr("增加边距"), tr("缩小图片增加打印边距"));
-    zoominAct = makeAction(this, QStringLiteral("zoomin"), tr("放大"), tr("放大画布显示更多细节"));
+    extandAct = makeAction(this, QStringLiteral("extand"), tr("减少边距(&D)"),
+                           tr("放大图片减少打印边距"));
+    shrinkAct = makeAction(this, QStringLiteral("shrink"), tr("增加边距(&I)"),
+                           tr("缩小图片增加打印边距"));
+    zoominAct =
+            makeAction(this, QStringLiteral("zoomin"), tr("放大(&Z)"), tr("放大画布显示更多细节"));
     zoomoutAct =
-            makeAction(this, QStringLiteral("zoomout"), tr("缩小"), tr("缩小画布显示更多图片"));
+            makeAction(this, QStringLiteral("zoomout"), tr("缩小(&O)"), tr("缩小画布显示更多图片"));
 
     // A close look, from the keyboard (and Ctrl with the wheel): up to 4 screen pixels a picture
     // pixel. The toolbar's buttons keep to shares of the view's width.
-    magnifyAct = makeAction(this, QString(), tr("放大查看"), QString());
+    magnifyAct = makeAction(this, QString(), tr("放大查看(&M)"), QString());
     magnifyAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
-    reduceAct = makeAction(this, QString(), tr("缩小查看"), QString());
+    reduceAct = makeAction(this, QString(), tr("缩小查看(&E)"), QString());
     reduceAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
-    fitWidthAct = makeAction(this, QString(), tr("适合宽度"), QString());
+    fitWidthAct = makeAction(this, QString(), tr("适合宽度(&W)"), QString());
     fitWidthAct->setShortcut(QKeySequence(tr("Ctrl+0")));
 
-    openAct = makeAction(this, QStringLiteral("open"), tr("打开文件"), tr("打开需要操作的图片"),
+    openAct = makeAction(this, QStringLiteral("open"), tr("打开文件(&O)"), tr("打开需要操作的图片"),
                          true);
     openAct->setShortcut(QKeySequence(tr("Ctrl+O")));
-    saveAct = makeAction(this, QStringLiteral("save"), tr("保存文件"),
+    saveAct = makeAction(this, QStringLiteral("save"), tr("保存文件(&S)"),
                          tr("把多页图片存入到一个PDF文件"));
     saveAct->setShortcut(QKeySequence(tr("Ctrl+S")));
-    printAct = makeAction(this, QStringLiteral("print"), tr("打印"), tr("输出结果到打印机"));
+    printAct = makeAction(this, QStringLiteral("print"), tr("打印(&P)"), tr("输出结果到打印机"));
     printAct->setShortcut(QKeySequence(tr("Ctrl+P")));
 
-    exitAct = makeAction(this, QString(), tr("退出"), tr("关闭窗口退出应用程序"), true);
+    exitAct = makeAction(this, QString(), tr("退出(&X)"), tr("关闭窗口退出应用程序"), true);
     // Ctrl+X as always, and the platform's own Quit sequence.
     exitAct->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(QKeySequence::Quit)});
 
-    twoColsAct = makeAction(this, QStringLiteral("twocols"), tr("双排"), tr("页面单/双排输出切换"));
+    twoColsAct =
+            makeAction(this, QStringLiteral("twocols"), tr("双排(&L)"), tr("页面单/双排输出切换"));
     twoColsAct->setCheckable(true);
 
-    undoAct = undoGroup->createUndoAction(this, tr("撤销"));
+    undoAct = undoGroup->createUndoAction(this, tr("撤销(&U)"));
     undoAct->setShortcut(QKeySequence::Undo);
-    redoAct = undoGroup->createRedoAction(this, tr("重做"));
+    redoAct = undoGroup->createRedoAction(this, tr("重做(&R)"));
     // The platform's own redo keys, and both common ones, each once: a key on two actions, or
     // twice on one, is ambiguous and does nothing.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
@@ -83,7 +96,8 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     }
     redoAct->setShortcuts(redoKeys);
 
-    pasteAct = makeAction(this, QString(), tr("粘贴"), tr("打开剪贴板上的图片或复制的文件"), true);
+    pasteAct =
+            makeAction(this, QString(), tr("粘贴(&P)"), tr("打开剪贴板上的图片或复制的文件"), true);
     // Ctrl+V, and Shift+Insert where the platform has it.
     pasteAct->setShortcuts(QKeySequence::Paste);
 
@@ -91,10 +105,10 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     cancelAct->setShortcut(QKeySequence(Qt::Key_Escape));
     window->addAction(cancelAct);
 
-    checkUpdatesAct = makeAction(this, QString(), tr("检查更新"), tr("检查是否有新版本"), true);
+    checkUpdatesAct = makeAction(this, QString(), tr("检查更新(&C)"), tr("检查是否有新版本"), true);
 
     pageBreaksAct = makeAction(
-            this, QString(), tr("按空白行分页"),
+            this, QString(), tr("按空白行分页(&B)"),
             tr("每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置"),
             true);
     pageBreaksAct->setCheckable(true);
@@ -103,18 +117,18 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
 
 void WindowActions::createMenus(QMainWindow *window)
 {
-    fileMenu = window->menuBar()->addMenu(tr("文件"));
+    fileMenu = window->menuBar()->addMenu(tr("文件(&F)"));
     fileMenu->addAction(openAct);
-    recentMenu = fileMenu->addMenu(tr("最近打开"));
+    recentMenu = fileMenu->addMenu(tr("最近打开(&R)"));
     fileMenu->addAction(saveAct);
     fileMenu->addAction(printAct);
     // The paper the sheets print on, remembered for the next start.
-    paperMenu = fileMenu->addMenu(tr("纸张"));
+    paperMenu = fileMenu->addMenu(tr("纸张(&A)"));
     auto *papers = new QActionGroup(this);
-    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A4")),
-                              qMakePair(Document::Paper::A3, QStringLiteral("A3")),
-                              qMakePair(Document::Paper::A5, QStringLiteral("A5")),
-                              qMakePair(Document::Paper::Letter, tr("Letter"))}) {
+    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A&4")),
+                              qMakePair(Document::Paper::A3, QStringLiteral("A&3")),
+                              qMakePair(Document::Paper::A5, QStringLiteral("A&5")),
+                              qMakePair(Document::Paper::Letter, tr("&Letter"))}) {
         QAction *action = paperMenu->addAction(entry.second);
         action->setCheckable(true);
         papers->addAction(action);
@@ -123,7 +137,7 @@ void WindowActions::createMenus(QMainWindow *window)
     fileMenu->addSeparator();
     fileMenu->addAction(exitAct);
 
-    editMenu = window->menuBar()->addMenu(tr("编辑"));
+    editMenu = window->menuBar()->addMenu(tr("编辑(&E)"));
     editMenu->addAction(undoAct);
     editMenu->addAction(redoAct);
     editMenu->addSeparator();
@@ -141,7 +155,7 @@ void WindowActions::createMenus(QMainWindow *window)
     editMenu->addAction(reduceAct);
     editMenu->addAction(fitWidthAct);
 
-    helpMenu = window->menuBar()->addMenu(tr("帮助"));
+    helpMenu = window->menuBar()->addMenu(tr("帮助(&H)"));
     helpMenu->addAction(helpAct);
     helpMenu->addAction(checkUpdatesAct);
 }

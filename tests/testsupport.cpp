@@ -4,6 +4,7 @@
 
 #include <poppler-qt5.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
@@ -201,7 +202,8 @@ void MessageBoxWatcher::timerEvent(QTimerEvent *)
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-        if (fileName.isEmpty()) {
+        // One file dialog is answered; any after it (the dialog asked again) is cancelled.
+        if (fileName.isEmpty() || answeredFiles > 0) {
             ++fileDialogs;
             dialog->reject();
             return;
@@ -212,6 +214,7 @@ void MessageBoxWatcher::timerEvent(QTimerEvent *)
         if (dialog->selectedFiles().value(0) != fileName)
             return;
         ++fileDialogs;
+        ++answeredFiles;
         QMetaObject::invokeMethod(dialog, "accept");
         return;
     }
@@ -224,7 +227,12 @@ void MessageBoxWatcher::timerEvent(QTimerEvent *)
     if (!box)
         return;
     messages << box->text() + QLatin1Char('|') + box->informativeText();
-    box->done(answer);
+    // The answer's button is clicked when the box has it, as a user would: QMessageBox's
+    // static helpers read the button clicked, not the result.
+    if (QAbstractButton *button = box->button(QMessageBox::StandardButton(answer)))
+        button->click();
+    else
+        box->done(answer);
 }
 
 namespace {

@@ -70,8 +70,9 @@ PdfPages readPdf(const QString &path, double dpi = 36);
 namespace TestSupport {
 
 // While alive, records the text and informative text of every modal message box that shows
-// ("Error|Feed download failed: ...") and closes it with answer; a file dialog is answered with
-// fileName, or cancelled without one; a print dialog is accepted as it opens.
+// ("Error|Feed download failed: ...") and closes it with answer; the first file dialog is
+// answered with fileName, any other (or all, without a name) cancelled; a print dialog is
+// accepted as it opens.
 class MessageBoxWatcher : public QObject
 {
     Q_OBJECT
@@ -83,6 +84,7 @@ public:
     int answer;
     QString fileName;
     int fileDialogs = 0;
+    int answeredFiles = 0;
     int printDialogs = 0;
 
 protected:

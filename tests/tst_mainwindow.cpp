@@ -38,11 +38,14 @@
 #include <QTranslator>
 
 // Texts of a menu or toolbar, separators as "|".
-static QStringList entries(const QList<QAction *> &actions)
+// The entries as they read: with their access keys in menus, without on toolbar buttons.
+static QStringList entries(const QList<QAction *> &actions, bool buttons = false)
 {
     QStringList list;
     for (QAction *action : actions)
-        list << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        list << (action->isSeparator() ? QStringLiteral("|")
+                         : buttons     ? action->iconText()
+                                       : action->text());
     return list;
 }
 
@@ -64,6 +67,8 @@ private slots:
     void printRange_data();
     void printRange();
     void openFilters();
+    void accessKeys_data();
+    void accessKeys();
     void qtCatalogue();
     void geometryRestored();
     void undoCutMove();
@@ -102,36 +107,49 @@ void tst_MainWindow::structure_data()
     QTest::addColumn<QStringList>("toolbar");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("zh") << "zh" << QStringList{"文件", "编辑", "帮助"}
-                        << QStringList{"打开文件", "最近打开", "保存文件", "打印",
-                                       "纸张",     "|",        "退出"}
-                        << QStringList{"撤销",    "重做",         "|",    "粘贴",     "|",
-                                       "双排",    "按空白行分页", "|",    "减少边距", "增加边距",
-                                       "|",       "放大",         "缩小", "放大查看", "缩小查看",
-                                       "适合宽度"}
+    QTest::newRow("zh") << "zh" << QStringList{"文件(&F)", "编辑(&E)", "帮助(&H)"}
+                        << QStringList{"打开文件(&O)", "最近打开(&R)", "保存文件(&S)",
+                                       "打印(&P)",     "纸张(&A)",     "|",
+                                       "退出(&X)"}
+                        << QStringList{"撤销(&U)",
+                                       "重做(&R)",
+                                       "|",
+                                       "粘贴(&P)",
+                                       "|",
+                                       "双排(&L)",
+                                       "按空白行分页(&B)",
+                                       "|",
+                                       "减少边距(&D)",
+                                       "增加边距(&I)",
+                                       "|",
+                                       "放大(&Z)",
+                                       "缩小(&O)",
+                                       "放大查看(&M)",
+                                       "缩小查看(&E)",
+                                       "适合宽度(&W)"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
                         << "就绪";
-    QTest::newRow("en") << "en" << QStringList{"File", "Edit", "Help"}
-                        << QStringList{"Open", "Recent files", "Save", "Print", "Paper",
-                                       "|",    "Exit"}
-                        << QStringList{"Undo",
-                                       "Redo",
+    QTest::newRow("en") << "en" << QStringList{"&File", "&Edit", "&Help"}
+                        << QStringList{"&Open", "&Recent files", "&Save", "&Print", "P&aper",
+                                       "|",     "E&xit"}
+                        << QStringList{"&Undo",
+                                       "&Redo",
                                        "|",
-                                       "Paste",
+                                       "&Paste",
                                        "|",
-                                       "Switch layout",
-                                       "Break pages at blank rows",
+                                       "Switch &layout",
+                                       "&Break pages at blank rows",
                                        "|",
-                                       "Decrease margins",
-                                       "Increase margins",
+                                       "&Decrease margins",
+                                       "&Increase margins",
                                        "|",
-                                       "Zoom in",
-                                       "Zoom out",
-                                       "Magnify",
-                                       "Reduce",
-                                       "Fit the width"}
+                                       "&Zoom in",
+                                       "Zoom &out",
+                                       "&Magnify",
+                                       "R&educe",
+                                       "Fit the &width"}
                         << QStringList{"Open",
                                        "Save",
                                        "Print",
@@ -144,7 +162,7 @@ void tst_MainWindow::structure_data()
                                        "Zoom in",
                                        "Zoom out",
                                        "|",
-                                       "About"}
+                                       "Guide"}
                         << "Ready";
 }
 
@@ -163,7 +181,7 @@ void tst_MainWindow::structure()
         QTEST(entries(window.actions().editMenu->actions()), "edit");
         QCOMPARE(window.actions().helpMenu->actions(),
                  (QList<QAction *>{window.actions().helpAct, window.actions().checkUpdatesAct}));
-        QTEST(entries(window.actions().mainToolBar->actions()), "toolbar");
+        QTEST(entries(window.actions().mainToolBar->actions(), true), "toolbar");
         QTEST(window.statusBar()->currentMessage(), "status");
         QCOMPARE(window.actions().saveAct->statusTip(),
                  language == "en" ? QStringLiteral("Save paginated images to a PDF file")
@@ -343,11 +361,51 @@ void tst_MainWindow::printRange()
 
 void tst_MainWindow::openFilters()
 {
+    // All pictures first, every format a reader is installed for and PDF; then each common kind
+    // that can be read; then any file.
     const QStringList filters = OutputDialogs::openFilters();
-    QCOMPARE(filters.first(), QStringLiteral("image files(*.jpg *.png *.jpeg *.pdf)"));
-    QVERIFY(filters.at(1).contains("*.bmp") && filters.at(1).contains("*.gif")
-            && filters.at(1).contains("*.pdf"));
+    QVERIFY(filters.first().startsWith(QStringLiteral("所有图片 (")));
+    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.pdf", "*.webp"})
+        QVERIFY2(filters.first().contains(pattern), pattern);
+    QVERIFY(filters.contains(QStringLiteral("JPEG (*.jpg *.jpeg)")));
+    QVERIFY(filters.contains(QStringLiteral("PDF (*.pdf)")));
     QVERIFY(filters.last().endsWith("(*)"));
+}
+
+void tst_MainWindow::accessKeys_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh") << "zh";
+    QTest::newRow("en") << "en";
+}
+
+// Every menu and every entry has an access key, none twice in one menu, in both languages.
+void tst_MainWindow::accessKeys()
+{
+    QFETCH(QString, language);
+    QTranslator translator;
+    installCatalogue(translator, language);
+    {
+        MainWindow window;
+        QVERIFY(TestSupport::load(window, first));
+        QVERIFY(TestSupport::load(window, second)); // two recent entries
+        const WindowActions &a = window.actions();
+        QList<QList<QAction *>> menus{window.menuBar()->actions()};
+        for (QMenu *menu : {a.fileMenu, a.recentMenu, a.paperMenu, a.editMenu, a.helpMenu})
+            menus << menu->actions();
+        for (const QList<QAction *> &menu : qAsConst(menus)) {
+            QStringList keys;
+            for (QAction *action : menu) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!keys.contains(key.toString()), qPrintable(action->text()));
+                keys << key.toString();
+            }
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void tst_MainWindow::qtCatalogue()
@@ -456,8 +514,9 @@ void tst_MainWindow::recentFiles()
     MainWindow window; // remembered across starts
     const QList<QAction *> entries = window.actions().recentMenu->actions();
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.at(0)->text(), QStringLiteral("first.png"));
-    QCOMPARE(entries.at(1)->text(), QStringLiteral("second.png"));
+    // Numbered for their access keys, the latest first.
+    QCOMPARE(entries.at(0)->text(), QStringLiteral("&1 first.png"));
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("&2 second.png"));
     QSignalSpy loaded(&window, &MainWindow::loadFinished);
     entries.at(1)->trigger();
     QVERIFY(loaded.wait());

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -72,6 +73,8 @@ private slots:
     void exportPages_data();
     void exportPages();
     void printRange();
+    void overwriteAfterSuffix_data();
+    void overwriteAfterSuffix();
     void saveThroughDialog();
     void saveFailure();
     void cancelledSaveLeavesNothing_data();
@@ -289,10 +292,43 @@ QString tst_Output::save(const QString &fileName)
     return window->popUp()->findChild<QLabel *>()->text();
 }
 
+void tst_Output::overwriteAfterSuffix_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("replace") << int(QMessageBox::Yes) << true;
+    QTest::newRow("keep") << int(QMessageBox::No) << false;
+}
+
+// A name typed without ".pdf" over an existing PDF of that name asks before replacing it: the
+// dialog asked only about the name as typed.
+void tst_Output::overwriteAfterSuffix()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    const QString typed = dir.filePath(QStringLiteral("kept-%1").arg(answer));
+    QFile old(typed + QStringLiteral(".pdf"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("%PDF-1.4 an older file\n");
+    old.close();
+    window->show();
+    TestSupport::MessageBoxWatcher boxes(answer, typed);
+    QSignalSpy saved(window, &MainWindow::saveFinished);
+    window->actions().saveAct->trigger();
+    if (replaced)
+        QVERIFY(saved.wait(60000));
+    QCOMPARE(boxes.messages.size(), 1);
+    QVERIFY2(boxes.messages.first().contains(QStringLiteral("kept-%1.pdf").arg(answer)),
+             qPrintable(boxes.messages.first()));
+    // Kept: the dialog comes back, proposing the name, and is cancelled here.
+    QCOMPARE(boxes.fileDialogs, replaced ? 1 : 2);
+    QCOMPARE(readPdf(old.fileName()).count > 0, replaced);
+}
+
 void tst_Output::saveThroughDialog()
 {
     const QString file = dir.filePath(QStringLiteral("saved.pdf"));
-    QCOMPARE(save(file), QStringLiteral("分页图片已输出至文件") + file);
+    QCOMPARE(save(file), QStringLiteral("分页图片已输出至文件：") + file);
     QCOMPARE(readPdf(file).count, 7);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已保存：saved.pdf（7 页）"));
     // The PDF is named after the picture, in any script.

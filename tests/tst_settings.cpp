@@ -140,8 +140,7 @@ void tst_Settings::catalogue()
         QTranslator translator;
         QVERIFY(installCatalogue(translator, QStringLiteral("zh")));
         QCOMPARE(QCoreApplication::translate("MainWindow", "就绪"), QStringLiteral("就绪"));
-        QCOMPARE(QCoreApplication::translate("MainWindow", "open an image file"),
-                 QStringLiteral("打开图片文件"));
+        QCOMPARE(QCoreApplication::translate("WindowActions", "main"), QStringLiteral("主工具栏"));
         // Every message of the update checker, as the English catalogue lists them.
         QFile source(QStringLiteral(PAGIMO_SOURCE_DIR "/resources/i18n/pagimo_en.ts"));
         QVERIFY(source.open(QIODevice::ReadOnly));

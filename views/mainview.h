@@ -21,7 +21,7 @@ public:
     // A closer or wider look, by factor, up to maxZoom; it holds until the width is fitted again.
     void zoomBy(double factor);
     static constexpr double maxZoom = 4.0;
-    static constexpr double minZoom = 0.02;
+    static constexpr double minZoom = 0.1;
 
 signals:
     void zoomChanged(double zoom);

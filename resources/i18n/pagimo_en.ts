@@ -245,10 +245,6 @@ E-mail: support@pagimo.example</translation>
         <translation>The chosen page range holds no sheet (there are %1)</translation>
     </message>
     <message>
-        <source>所有支持的格式</source>
-        <translation>All supported formats</translation>
-    </message>
-    <message>
         <source>所有文件</source>
         <translation>All files</translation>
     </message>
@@ -287,18 +283,6 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
-    </message>
-    <message>
-        <source>open an image file</source>
-        <translation>open an image file</translation>
-    </message>
-    <message>
-        <source>导出到PDF</source>
-        <translation>Save as PDF</translation>
-    </message>
-    <message>
-        <source>分页图片已输出至文件</source>
-        <translation>Save to PDF file succeeded</translation>
     </message>
     <message>
         <source>无法写入PDF文件：</source>
@@ -365,10 +349,6 @@ E-mail: support@pagimo.example</translation>
         <translation>Saved: %1 (%2 pages)</translation>
     </message>
     <message>
-        <source>image files(*.jpg *.png *.jpeg *.pdf)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>缩放 %1%</source>
         <translation>Zoom %1%</translation>
     </message>
@@ -387,6 +367,34 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>有尚未保存为PDF的修改。退出前要保存吗？</source>
         <translation>There are changes not saved as a PDF yet. Save them before quitting?</translation>
+    </message>
+    <message>
+        <source>分页图片已输出至文件：%1</source>
+        <translation>Saved the pages to the PDF file: %1</translation>
+    </message>
+    <message>
+        <source>页码</source>
+        <translation>Sheet numbers</translation>
+    </message>
+    <message>
+        <source>所有图片</source>
+        <translation>All pictures</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>PDF文件</source>
+        <translation>PDF files</translation>
+    </message>
+    <message>
+        <source>%1 已存在。要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
     </message>
 </context>
 <context>
@@ -452,8 +460,8 @@ E-mail: support@pagimo.example</translation>
 <context>
     <name>WindowActions</name>
     <message>
-        <source>指南</source>
-        <translation>About</translation>
+        <source>指南(&amp;G)</source>
+        <translation>&amp;Guide</translation>
     </message>
     <message>
         <source>打开软件使用指南</source>
@@ -464,60 +472,60 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+H</translation>
     </message>
     <message>
-        <source>减少边距</source>
-        <translation>Decrease margins</translation>
+        <source>减少边距(&amp;D)</source>
+        <translation>&amp;Decrease margins</translation>
     </message>
     <message>
         <source>放大图片减少打印边距</source>
         <translation>Enlarge image to decrease print margins</translation>
     </message>
     <message>
-        <source>增加边距</source>
-        <translation>Increase margins</translation>
+        <source>增加边距(&amp;I)</source>
+        <translation>&amp;Increase margins</translation>
     </message>
     <message>
         <source>缩小图片增加打印边距</source>
         <translation>Reduce image size to increase print margins</translation>
     </message>
     <message>
-        <source>放大</source>
-        <translation>Zoom in</translation>
+        <source>放大(&amp;Z)</source>
+        <translation>&amp;Zoom in</translation>
     </message>
     <message>
         <source>放大画布显示更多细节</source>
         <translation>Zoom in the canvas to show more details</translation>
     </message>
     <message>
-        <source>缩小</source>
-        <translation>Zoom out</translation>
+        <source>缩小(&amp;O)</source>
+        <translation>Zoom &amp;out</translation>
     </message>
     <message>
         <source>缩小画布显示更多图片</source>
         <translation>Zoom out the canvas to show more images</translation>
     </message>
     <message>
-        <source>放大查看</source>
-        <translation>Magnify</translation>
+        <source>放大查看(&amp;M)</source>
+        <translation>&amp;Magnify</translation>
     </message>
     <message>
         <source>Ctrl+=</source>
         <translation>Ctrl+=</translation>
     </message>
     <message>
-        <source>缩小查看</source>
-        <translation>Reduce</translation>
+        <source>缩小查看(&amp;E)</source>
+        <translation>R&amp;educe</translation>
     </message>
     <message>
-        <source>适合宽度</source>
-        <translation>Fit the width</translation>
+        <source>适合宽度(&amp;W)</source>
+        <translation>Fit the &amp;width</translation>
     </message>
     <message>
         <source>Ctrl+0</source>
         <translation>Ctrl+0</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Open</translation>
+        <source>打开文件(&amp;O)</source>
+        <translation>&amp;Open</translation>
     </message>
     <message>
         <source>打开需要操作的图片</source>
@@ -528,8 +536,8 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+O</translation>
     </message>
     <message>
-        <source>保存文件</source>
-        <translation>Save</translation>
+        <source>保存文件(&amp;S)</source>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>把多页图片存入到一个PDF文件</source>
@@ -540,8 +548,8 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+S</translation>
     </message>
     <message>
-        <source>打印</source>
-        <translation>Print</translation>
+        <source>打印(&amp;P)</source>
+        <translation>&amp;Print</translation>
     </message>
     <message>
         <source>输出结果到打印机</source>
@@ -552,8 +560,8 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+P</translation>
     </message>
     <message>
-        <source>退出</source>
-        <translation>Exit</translation>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
     </message>
     <message>
         <source>关闭窗口退出应用程序</source>
@@ -564,24 +572,24 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+X</translation>
     </message>
     <message>
-        <source>双排</source>
-        <translation>Switch layout</translation>
+        <source>双排(&amp;L)</source>
+        <translation>Switch &amp;layout</translation>
     </message>
     <message>
         <source>页面单/双排输出切换</source>
         <translation>Switch layout between single page and double columns</translation>
     </message>
     <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
+        <source>撤销(&amp;U)</source>
+        <translation>&amp;Undo</translation>
     </message>
     <message>
-        <source>重做</source>
-        <translation>Redo</translation>
+        <source>重做(&amp;R)</source>
+        <translation>&amp;Redo</translation>
     </message>
     <message>
-        <source>粘贴</source>
-        <translation>Paste</translation>
+        <source>粘贴(&amp;P)</source>
+        <translation>&amp;Paste</translation>
     </message>
     <message>
         <source>打开剪贴板上的图片或复制的文件</source>
@@ -596,16 +604,16 @@ E-mail: support@pagimo.example</translation>
         <translation>Stop the running read, save or print</translation>
     </message>
     <message>
-        <source>检查更新</source>
-        <translation>Check for updates</translation>
+        <source>检查更新(&amp;C)</source>
+        <translation>&amp;Check for updates</translation>
     </message>
     <message>
         <source>检查是否有新版本</source>
         <translation>Check whether a newer version exists</translation>
     </message>
     <message>
-        <source>按空白行分页</source>
-        <translation>Break pages at blank rows</translation>
+        <source>按空白行分页(&amp;B)</source>
+        <translation>&amp;Break pages at blank rows</translation>
     </message>
     <message>
         <source>每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置</source>
@@ -616,28 +624,28 @@ E-mail: support@pagimo.example</translation>
         <translation>Break pages at blank rows, keeping the print size</translation>
     </message>
     <message>
-        <source>文件</source>
-        <translation>File</translation>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <source>最近打开</source>
-        <translation>Recent files</translation>
+        <source>最近打开(&amp;R)</source>
+        <translation>&amp;Recent files</translation>
     </message>
     <message>
-        <source>纸张</source>
-        <translation>Paper</translation>
+        <source>纸张(&amp;A)</source>
+        <translation>P&amp;aper</translation>
     </message>
     <message>
-        <source>Letter</source>
-        <translation>Letter</translation>
+        <source>&amp;Letter</source>
+        <translation>&amp;Letter</translation>
     </message>
     <message>
-        <source>编辑</source>
-        <translation>Edit</translation>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
     </message>
     <message>
-        <source>帮助</source>
-        <translation>Help</translation>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
     </message>
     <message>
         <source>main</source>

@@ -59,15 +59,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message>
-        <source>open an image file</source>
-        <translation>打开图片文件</translation>
-    </message>
-    <message>
-        <source>image files(*.jpg *.png *.jpeg *.pdf)</source>
-        <translation>图片文件(*.jpg *.png *.jpeg *.pdf)</translation>
-    </message>
+    <name>WindowActions</name>
     <message>
         <source>main</source>
         <translation>主工具栏</translation>
