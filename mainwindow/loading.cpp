@@ -201,6 +201,7 @@ void MainWindow::presentDocument(Document *shownDocument)
     bands.clear();
     singleSheets.clear();
     fourUpSheets.clear();
+    mainViewWidget->setBands(bands);
     appendItems(0, shown->bands().size());
     // A new document starts at its top, and its sheets at sheet 1.
     mainViewWidget->verticalScrollBar()->setValue(mainViewWidget->verticalScrollBar()->minimum());
@@ -255,6 +256,7 @@ void MainWindow::appendItems(int first, int count)
         scene->setSceneRect(0, 0, last->boundingRect().width(),
                             last->y() + last->boundingRect().height() + last->spacing());
     }
+    mainViewWidget->setBands(bands);
     refitViews();
 }
 

@@ -154,6 +154,8 @@ void MainWindow::connectActions()
     connect(a.exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
     connect(a.twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
     connect(a.pasteAct, &QAction::triggered, this, &MainWindow::onPasteClicked);
+    connect(a.pageNumbersAct, &QAction::triggered, this,
+            [this](bool on) { doc->editPageNumbers(on); });
     connect(a.cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
     connect(a.checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
     a.pageBreaksAct->setChecked(UserSettings().pageBreaks());
@@ -500,8 +502,9 @@ void MainWindow::updateActions()
     const WindowActions &a = *acts;
     const bool ready = !doc->isEmpty() && !isBusy() && shown == doc;
     for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.zoominAct, a.zoomoutAct,
-                            a.magnifyAct, a.reduceAct, a.fitWidthAct})
+                            a.magnifyAct, a.reduceAct, a.fitWidthAct, a.pageNumbersAct})
         action->setEnabled(ready);
+    a.pageNumbersAct->setChecked(doc->showPageNumbers());
     a.extandAct->setEnabled(ready && doc->margins() > 0);
     a.shrinkAct->setEnabled(ready && doc->margins() < Document::maxMargins);
     undoGroup->setActiveStack(isBusy() ? nullptr : doc->undoStack());

@@ -82,6 +82,12 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     twoColsAct =
             makeAction(this, QStringLiteral("twocols"), tr("双排(&L)"), tr("页面单/双排输出切换"));
     twoColsAct->setCheckable(true);
+    // Keys of their own for what the toolbar does, none of them a standard key of the platform.
+    twoColsAct->setShortcut(QKeySequence(tr("Ctrl+L")));
+    extandAct->setShortcut(QKeySequence(tr("Ctrl+]")));
+    shrinkAct->setShortcut(QKeySequence(tr("Ctrl+[")));
+    zoominAct->setShortcut(QKeySequence(tr("Ctrl+Alt+=")));
+    zoomoutAct->setShortcut(QKeySequence(tr("Ctrl+Alt+-")));
 
     undoAct = undoGroup->createUndoAction(this, tr("撤销(&U)"));
     undoAct->setShortcut(QKeySequence::Undo);
@@ -112,6 +118,11 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
             tr("每页尽量排满，在页尾附近最空白的行处分页，保持打印尺寸；手动移动的分割线会重置"),
             true);
     pageBreaksAct->setCheckable(true);
+    pageBreaksAct->setShortcut(QKeySequence(tr("Ctrl+Shift+B")));
+
+    pageNumbersAct = makeAction(this, QString(), tr("页码(&N)"), tr("在每张纸上印出页码"));
+    pageNumbersAct->setCheckable(true);
+    pageNumbersAct->setShortcut(QKeySequence(tr("Ctrl+Shift+N")));
     pageBreaksAct->setToolTip(tr("在空白行处分页，保持打印尺寸"));
 }
 
@@ -145,6 +156,7 @@ void WindowActions::createMenus(QMainWindow *window)
     editMenu->addSeparator();
     editMenu->addAction(twoColsAct);
     editMenu->addAction(pageBreaksAct);
+    editMenu->addAction(pageNumbersAct);
     editMenu->addSeparator();
     editMenu->addAction(extandAct);
     editMenu->addAction(shrinkAct);

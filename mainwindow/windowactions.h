@@ -38,6 +38,7 @@ public:
     QAction *exitAct;
     QAction *twoColsAct;
     QAction *pageBreaksAct;
+    QAction *pageNumbersAct;
     QAction *undoAct;
     QAction *redoAct;
     QAction *checkUpdatesAct;

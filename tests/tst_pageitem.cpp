@@ -2,11 +2,14 @@
 #include "mainwindow/mainwindow.h"
 #include "testsupport.h"
 #include "views/mainview.h"
+#include "mainwindow/windowactions.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QAction>
 #include <QTest>
+#include <QUndoStack>
 
 // Drags cut lines through real mouse events on a shown main view. The view is unscaled, so a
 // scene unit is a viewport pixel. Three bands of 1000 rows, handles 12 high.
@@ -28,6 +31,7 @@ private slots:
     void indicatorAboveHandleShowsNextHandle();
     void lastHandleChangesNothing();
     void pageRatioOnlyFalls();
+    void keyboardMovesCuts();
 
 private:
     QPoint at(PageItem *band, double y) const;
@@ -246,4 +250,50 @@ void tst_PageItem::pageRatioOnlyFalls()
 }
 
 QTEST_MAIN(tst_PageItem)
+// The cuts from the keyboard alone: Tab reaches the first, Up and Down move it a row, Page Down
+// a step, each an undoable edit; Tab, Shift+Tab and Ctrl with the arrows go from cut to cut, and
+// the cut that has the keyboard is marked.
+void tst_PageItem::keyboardMovesCuts()
+{
+    MainView *view = window->mainView();
+    const Document *document = window->document();
+    QUndoStack *undo = document->undoStack();
+    const int steps = undo->index();
+    auto bottom = [document](int band) { return document->bands().at(band).source.bottom(); };
+    view->setFocus(Qt::TabFocusReason);
+    QVERIFY(view->hasFocus());
+    QCOMPARE(view->focusedCut(), 0);
+    QVERIFY(bands.at(0)->isCutFocused());
+
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(bottom(0), 1001.0);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(bottom(0), 1051.0); // a step of 5 %; a white page snaps nowhere else
+    QCOMPARE(bottom(1), 2000.0);
+    QCOMPARE(undo->index(), steps + 2);
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(view->focusedCut(), 1);
+    QVERIFY(!bands.at(0)->isCutFocused() && bands.at(1)->isCutFocused());
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(bottom(1), 1999.0);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(view->focusedCut(), 0);
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
+    // Before the first cut, Shift+Tab leaves the view.
+    QVERIFY(!view->hasFocus());
+    QCOMPARE(view->focusedCut(), -1);
+
+    // A cut moves no further than a drag could: 40 % of its two bands.
+    view->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(view, Qt::Key_PageUp);
+    QVERIFY(bottom(0) >= 0.4 * 2000 - 1);
+
+    while (undo->index() > steps)
+        window->actions().undoAct->trigger();
+    QCOMPARE(bottom(0), 1000.0);
+    QCOMPARE(bottom(1), 2000.0);
+}
+
 #include "tst_pageitem.moc"

@@ -1,7 +1,10 @@
 #include "views/mainview.h"
 
 #include "views/fitwidth.h"
+#include "views/pageitem.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 MainView::MainView(QWidget *parent)
@@ -35,8 +38,82 @@ void MainView::zoomBy(double factor)
     setTransformationAnchor(anchor);
 }
 
+void MainView::setBands(const QList<PageItem *> &bands)
+{
+    const int cut = focused;
+    bandItems = bands;
+    focused = -1;
+    // The cut keeps the keyboard while the same bands are shown anew.
+    if (cut >= 0 && cut < cuts() && hasFocus())
+        setFocusedCut(cut);
+}
+
+void MainView::setFocusedCut(int cut)
+{
+    if (focused >= 0 && focused < bandItems.size())
+        bandItems.at(focused)->setCutFocused(false);
+    focused = cut >= 0 && cut < cuts() ? cut : -1;
+    if (focused < 0)
+        return;
+    PageItem *band = bandItems.at(focused);
+    band->setCutFocused(true);
+    ensureVisible(band->mapRectToScene(band->cutRect()), 0, viewport()->height() / 4);
+}
+
+bool MainView::focusNextPrevChild(bool next)
+{
+    // Tab goes from cut to cut, and on past the last (or before the first) to the next widget.
+    const int cut = focused + (next ? 1 : -1);
+    if (hasFocus() && focused >= 0 && cut >= 0 && cut < cuts()) {
+        setFocusedCut(cut);
+        return true;
+    }
+    setFocusedCut(-1);
+    return QGraphicsView::focusNextPrevChild(next);
+}
+
+void MainView::focusInEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusInEvent(event);
+    if (focused >= 0 || cuts() == 0)
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        setFocusedCut(0);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        setFocusedCut(cuts() - 1);
+}
+
+void MainView::focusOutEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusOutEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        setFocusedCut(-1);
+}
+
 void MainView::keyPressEvent(QKeyEvent *event)
 {
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (focused >= 0 && isInteractive() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (ctrl) {
+            setFocusedCut(qBound(0, focused + (key == Qt::Key_Down ? 1 : -1), cuts() - 1));
+        } else {
+            const int cut = focused;
+            bandItems.at(cut)->moveCut(key == Qt::Key_Down ? 1 : -1, false);
+            setFocusedCut(cut);
+        }
+        event->accept();
+        return;
+    }
+    if (focused >= 0 && isInteractive() && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        const int cut = focused;
+        PageItem *band = bandItems.at(cut);
+        const double step = cutStep * band->pageRect().height();
+        band->moveCut(key == Qt::Key_PageDown ? step : -step, true);
+        setFocusedCut(cut);
+        event->accept();
+        return;
+    }
     if (scrollToEnd(this, event))
         return;
     QGraphicsView::keyPressEvent(event);

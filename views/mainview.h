@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QList>
+
+class PageItem;
 
 // The right-hand view: the paginated long image, its width filling a zoomable share of the view.
 class MainView : public QGraphicsView
@@ -23,16 +26,33 @@ public:
     static constexpr double maxZoom = 4.0;
     static constexpr double minZoom = 0.1;
 
+    // The bands shown, top to bottom: their cuts are what the keyboard moves.
+    void setBands(const QList<PageItem *> &bands);
+    // The cut below band focusedCut() has the keyboard: Tab and Shift+Tab (or Ctrl with Up and
+    // Down) go from cut to cut, Up and Down move it a row, Page Up and Page Down a step that
+    // snaps as a drop does, each one undoable edit. -1: none.
+    int focusedCut() const { return focused; }
+    void setFocusedCut(int cut);
+    // A keyboard step of the cut: this share of a band.
+    static constexpr double cutStep = 0.05;
+
 signals:
     void zoomChanged(double zoom);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     double m_widthRatio = 0.75;
     double m_zoom = 0; // 0: the width is fitted
+    QList<PageItem *> bandItems;
+    int focused = -1;
+    // How many cuts there are: every band but the last has one below it.
+    int cuts() const { return qMax(0, int(bandItems.size()) - 1); }
 };

@@ -12,6 +12,8 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QStyleOptionGraphicsItem>
 
 PageItem::PageItem(Document *document, int band)
@@ -75,8 +77,12 @@ void PageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
         SheetRenderer::drawClipped(painter, document->image(), band, source);
     }
     const QRectF cut = m_cutRect & exposed;
-    if (!cut.isEmpty())
-        painter->fillRect(cut, QColor(150, 150, 150));
+    if (!cut.isEmpty()) {
+        // The cut the keyboard moves stands out in the highlight colour.
+        painter->fillRect(cut,
+                          cutFocused ? QGuiApplication::palette().color(QPalette::Highlight)
+                                     : QColor(150, 150, 150));
+    }
     if (dragging)
         painter->fillRect(m_dragRect, Qt::black);
 }
@@ -143,47 +149,72 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     const double total = m_pageRect.height() + m_next->pageRect().height();
     const double y = qBound(0.4 * total, event->pos().y(), 0.6 * total);
     double delta = y - m_cutRect.y() - pressOffset;
-    // A cut dropped by hand snaps to the row that best matches the page's background within
-    // about 2 % of a band, as automatic placement measures it, so that it never slices a line.
-    // With Alt held it stays exactly where it was dropped.
-    if (!(event->modifiers() & Qt::AltModifier)) {
-        const QRectF source = sourceRect();
-        const double cut = source.bottom() + delta;
-        const double reach = 0.02 * document->bandHeight();
-        const QRect strip =
-                QRectF(source.x(), cut - reach, source.width(), 2 * reach).toAlignedRect()
-                & document->image().rect();
-        if (strip.height() > 1) {
-            // Rows nearest the drop come first, so that of equally blank rows the nearest wins.
-            const QImage rows = document->image().copy(strip);
-            QImage nearestFirst(rows.size(), rows.format());
-            QVector<int> order;
-            const int middle = qBound(0, int(cut) - strip.y(), rows.height() - 1);
-            for (int step = 0; order.size() < rows.height(); ++step) {
-                for (int row : {middle - step, middle + step}) {
-                    if (row >= 0 && row < rows.height() && !(step == 0 && !order.isEmpty()))
-                        order << row;
-                }
-            }
-            for (int i = 0; i < order.size(); ++i)
-                memcpy(nearestFirst.scanLine(i), rows.constScanLine(order.at(i)),
-                       size_t(rows.bytesPerLine()));
-            // Whether the page is light is judged around the cut, as automatic placement does.
-            const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
-            const bool light = CutPlacement::isLightArea(
-                    document->image(), CutPlacement::lightRowStrip(band, document->image().rect()));
-            const int row =
-                    strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
-            const double snapped = row - source.bottom();
-            // Still within the window a drag may move the cut in.
-            const double lowest = 0.4 * total - m_cutRect.y() - pressOffset;
-            const double highest = 0.6 * total - m_cutRect.y() - pressOffset;
-            delta = qBound(lowest, snapped, highest);
-        }
-    }
+    // A cut dropped by hand snaps to the row that best matches the page's background; with Alt
+    // held it stays exactly where it was dropped.
+    if (!(event->modifiers() & Qt::AltModifier))
+        delta = snapped(delta, 0.4 * total - m_cutRect.y() - pressOffset,
+                        0.6 * total - m_cutRect.y() - pressOffset);
     qCDebug(lcCut) << "delta:" << delta;
     document->editCut(m_pageNumber, delta);
     update();
+}
+
+double PageItem::snapped(double delta, double lowest, double highest) const
+{
+    // Within about 2 % of a band, as automatic placement measures it, so that the cut never
+    // slices a line.
+    const QRectF source = sourceRect();
+    const double cut = source.bottom() + delta;
+    const double reach = 0.02 * document->bandHeight();
+    const QRect strip = QRectF(source.x(), cut - reach, source.width(), 2 * reach).toAlignedRect()
+            & document->image().rect();
+    if (strip.height() <= 1)
+        return delta;
+    // Rows nearest the drop come first, so that of equally blank rows the nearest wins.
+    const QImage rows = document->image().copy(strip);
+    QImage nearestFirst(rows.size(), rows.format());
+    QVector<int> order;
+    const int middle = qBound(0, int(cut) - strip.y(), rows.height() - 1);
+    for (int step = 0; order.size() < rows.height(); ++step) {
+        for (int row : {middle - step, middle + step}) {
+            if (row >= 0 && row < rows.height() && !(step == 0 && !order.isEmpty()))
+                order << row;
+        }
+    }
+    for (int i = 0; i < order.size(); ++i)
+        memcpy(nearestFirst.scanLine(i), rows.constScanLine(order.at(i)),
+               size_t(rows.bytesPerLine()));
+    // Whether the page is light is judged around the cut, as automatic placement does.
+    const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
+    const bool light = CutPlacement::isLightArea(
+            document->image(), CutPlacement::lightRowStrip(band, document->image().rect()));
+    const int row = strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
+    // Still within the window a drag may move the cut in.
+    return qBound(lowest, row - source.bottom(), highest);
+}
+
+bool PageItem::moveCut(double delta, bool snap)
+{
+    if (!m_next)
+        return false;
+    const double total = m_pageRect.height() + m_next->pageRect().height();
+    const double lowest = 0.4 * total - m_cutRect.y();
+    const double highest = 0.6 * total - m_cutRect.y();
+    double moved = qBound(lowest, delta, highest);
+    if (snap)
+        moved = snapped(moved, lowest, highest);
+    if (qAbs(moved) < 0.5)
+        return false;
+    document->editCut(m_pageNumber, moved);
+    return true;
+}
+
+void PageItem::setCutFocused(bool on)
+{
+    if (cutFocused == on)
+        return;
+    cutFocused = on;
+    update(m_cutRect);
 }
 
 void PageItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *) { }

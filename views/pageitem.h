@@ -41,6 +41,13 @@ public:
 
     // Takes the band's rows from the document again, after its cut moved.
     void syncGeometry();
+    // Moves the cut below this band by delta rows as one undoable edit, within 40-60 % of the
+    // two bands it parts; with snap, to the nearby row most like the page's background, as a
+    // drop does. False when it does not move (the last band, or the edge of that window).
+    bool moveCut(double delta, bool snap);
+    // Whether the keyboard works on this band's cut: it is drawn in the highlight colour.
+    void setCutFocused(bool on);
+    bool isCutFocused() const { return cutFocused; }
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
@@ -50,6 +57,10 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    // delta, moved to the row near the cut it makes that best matches the page's background,
+    // kept within [lowest, highest].
+    double snapped(double delta, double lowest, double highest) const;
+
     Document *document;
     QRectF m_pageRect;
     QRectF m_cutRect;
@@ -59,6 +70,7 @@ private:
     PageItem *m_prev = nullptr;
     PageItem *m_next = nullptr;
     bool dragging = false;
+    bool cutFocused = false;
     double pressOffset = 0;
     QList<PreviewItem *> previews;
 };

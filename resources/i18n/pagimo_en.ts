@@ -651,5 +651,41 @@ E-mail: support@pagimo.example</translation>
         <source>main</source>
         <translation>main</translation>
     </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+]</source>
+        <translation>Ctrl+]</translation>
+    </message>
+    <message>
+        <source>Ctrl+[</source>
+        <translation>Ctrl+[</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+=</source>
+        <translation>Ctrl+Alt+=</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+-</source>
+        <translation>Ctrl+Alt+-</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+B</source>
+        <translation>Ctrl+Shift+B</translation>
+    </message>
+    <message>
+        <source>页码(&amp;N)</source>
+        <translation>Sheet &amp;numbers</translation>
+    </message>
+    <message>
+        <source>在每张纸上印出页码</source>
+        <translation>Print a number on every sheet</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+N</source>
+        <translation>Ctrl+Shift+N</translation>
+    </message>
 </context>
 </TS>
