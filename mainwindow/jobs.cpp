@@ -104,9 +104,9 @@ void MainWindow::onJobFinished(OutputJob::Outcome outcome)
             doc->undoStack()->setClean();
             notice->setPopupText(tr("分页图片已输出至文件：%1").arg(fileName));
             notice->show();
-            statusBar()->showMessage(tr("已保存：%1（%2 页）")
-                                             .arg(QFileInfo(fileName).fileName())
-                                             .arg(ended->sheets()));
+            announce(tr("已保存：%1（%2 页）")
+                             .arg(QFileInfo(fileName).fileName())
+                             .arg(ended->sheets()));
         } else if (outcome == OutputJob::Outcome::Cancelled) {
             statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
         } else {

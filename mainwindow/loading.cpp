@@ -202,6 +202,7 @@ void MainWindow::presentDocument(Document *shownDocument)
     singleSheets.clear();
     fourUpSheets.clear();
     mainViewWidget->setBands(bands);
+    leftViewWidget->setSheets({});
     appendItems(0, shown->bands().size());
     // A new document starts at its top, and its sheets at sheet 1.
     mainViewWidget->verticalScrollBar()->setValue(mainViewWidget->verticalScrollBar()->minimum());
@@ -257,6 +258,7 @@ void MainWindow::appendItems(int first, int count)
                             last->y() + last->boundingRect().height() + last->spacing());
     }
     mainViewWidget->setBands(bands);
+    leftViewWidget->setSheets(sheetItems(shown->layout()));
     refitViews();
 }
 
@@ -286,5 +288,6 @@ void MainWindow::onLayoutChanged(Document::Layout layout)
     acts->twoColsAct->setChecked(layout == Document::FourUpLayout);
     updateDocumentStatus();
     leftViewWidget->setScene(sceneOf(layout));
+    leftViewWidget->setSheets(sheetItems(layout));
     leftViewWidget->viewport()->update();
 }

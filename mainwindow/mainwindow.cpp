@@ -9,9 +9,11 @@
 #include "views/leftview.h"
 #include "views/mainview.h"
 #include "views/previewitem.h"
+#include "views/viewaccessibility.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUndoGroup>
@@ -57,6 +61,8 @@ MainWindow::MainWindow()
     undoGroup->setActiveStack(doc->undoStack());
     acts = new WindowActions(this, undoGroup);
 
+    // Screen readers see the views' cuts and sheets.
+    ViewAccessibility::install();
     mainViewWidget = new MainView;
     leftViewWidget = new LeftView;
     bandScene = makeScene();
@@ -87,6 +93,13 @@ MainWindow::MainWindow()
     statusBar()->addPermanentWidget(documentStatus);
     zoomStatus = new QLabel;
     statusBar()->addPermanentWidget(zoomStatus);
+    // Named for screen readers.
+    documentStatus->setAccessibleName(tr("文档状态"));
+    zoomStatus->setAccessibleName(tr("缩放"));
+    splitterWidget->handle(1)->setAccessibleName(tr("调整两侧的宽度"));
+    if (auto *more = acts->mainToolBar->findChild<QToolButton *>(
+                QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("更多工具"));
 
     resize(1024, 768);
     // Small enough for half a laptop screen, large enough for the status bar's text.
@@ -172,7 +185,17 @@ void MainWindow::reportError(const QString &text)
 {
     notice->setPopupText(text);
     notice->show();
-    statusBar()->showMessage(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    announce(text);
+}
+
+void MainWindow::announce(const QString &text)
+{
+    // Kept readable in the status bar, and said aloud by a screen reader.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    statusBar()->showMessage(line);
+    notice->setAccessibleName(line);
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 bool MainWindow::isBusy() const

@@ -151,6 +151,8 @@ private:
     QGraphicsScene *sceneOf(Document::Layout layout) const;
     // What the user must know of a failure: shown as a notice and kept in the status bar.
     void reportError(const QString &text);
+    // Tells the user something worth hearing: in the status bar, and to a screen reader.
+    void announce(const QString &text);
 
     QUndoGroup *undoGroup;
     Document *doc;

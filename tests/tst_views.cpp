@@ -3,9 +3,14 @@
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
+#include "views/pageitem.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
+#include <QUndoStack>
 #include <QGraphicsScene>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +22,7 @@ private slots:
     void fitToWidth();
     void zoom_data();
     void zoom();
+    void screenReaderSeesItems();
 };
 
 void tst_Views::fitToWidth()
@@ -72,6 +78,70 @@ void tst_Views::zoom()
             window.mainView()->viewport()->width() * window.mainView()->widthRatio() / 1000.0;
     QVERIFY(qAbs(window.mainView()->transform().m11() - scale) < 1e-9);
     QCOMPARE(window.leftView()->transform(), left);
+}
+
+namespace {
+
+// The interfaces below iface, depth first.
+void collect(QAccessibleInterface *iface, QList<QAccessibleInterface *> &all)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        if (QAccessibleInterface *child = iface->child(i)) {
+            all << child;
+            collect(child, all);
+        }
+    }
+}
+
+} // namespace
+
+// A screen reader finds the views named, every sheet and cut named, and each cut a slider whose
+// value is its row: setting it moves the cut, one undo puts it back.
+void tst_Views::screenReaderSeesItems()
+{
+    QTemporaryDir dir;
+    MainWindow window;
+    window.setAutoPage(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::textLines(700, 12000), dir.path(), "long.png")));
+    QList<QAccessibleInterface *> items;
+    for (QGraphicsView *view : {static_cast<QGraphicsView *>(window.mainView()),
+                                static_cast<QGraphicsView *>(window.leftView())}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(iface);
+        QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+        QCOMPARE(iface->childCount(), view == window.mainView() ? 11 : 12);
+        collect(iface, items);
+    }
+    int named = 0;
+    for (QAccessibleInterface *item : qAsConst(items))
+        named += !item->text(QAccessible::Name).isEmpty();
+    QVERIFY(items.size() >= 20);
+    QCOMPARE(named, items.size());
+
+    QAccessibleInterface *sheet =
+            QAccessible::queryAccessibleInterface(window.leftView())->child(2);
+    QCOMPARE(sheet->text(QAccessible::Name), QStringLiteral("第 3 页"));
+    QCOMPARE(sheet->role(), QAccessible::ListItem);
+
+    QAccessibleInterface *cut = QAccessible::queryAccessibleInterface(window.mainView())->child(1);
+    QCOMPARE(cut->text(QAccessible::Name), QStringLiteral("分割线 2"));
+    QCOMPARE(cut->role(), QAccessible::Slider);
+    QAccessibleValueInterface *value = cut->valueInterface();
+    QVERIFY(value);
+    const double row = window.document()->bands().at(1).source.bottom();
+    QCOMPARE(value->currentValue().toDouble(), row);
+    QVERIFY(value->minimumValue().toDouble() < row && row < value->maximumValue().toDouble());
+    value->setCurrentValue(row + 40);
+    QCOMPARE(window.document()->bands().at(1).source.bottom(), row + 40);
+    QCOMPARE(value->currentValue().toDouble(), row + 40);
+    window.document()->undoStack()->undo();
+    QCOMPARE(window.document()->bands().at(1).source.bottom(), row);
+    // The other widgets a screen reader passes have names too.
+    QVERIFY(!window.splitter()->handle(1)->accessibleName().isEmpty());
 }
 
 QTEST_MAIN(tst_Views)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QList>
+
+class PreviewItem;
 
 // The left-hand view: the output sheets, their width filling a fixed share of the view.
 class LeftView : public QGraphicsView
@@ -11,10 +14,16 @@ public:
     explicit LeftView(QWidget *parent = nullptr);
 
     void fitToWidth(double width);
+    // The sheets shown, in order: what a screen reader lists.
+    void setSheets(const QList<PreviewItem *> &sheets) { sheetItems = sheets; }
+    const QList<PreviewItem *> &sheets() const { return sheetItems; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    QList<PreviewItem *> sheetItems;
 };

@@ -32,6 +32,7 @@ public:
     // Down) go from cut to cut, Up and Down move it a row, Page Up and Page Down a step that
     // snaps as a drop does, each one undoable edit. -1: none.
     int focusedCut() const { return focused; }
+    const QList<PageItem *> &bands() const { return bandItems; }
     void setFocusedCut(int cut);
     // A keyboard step of the cut: this share of a band.
     static constexpr double cutStep = 0.05;

@@ -76,3 +76,11 @@ void PreviewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
     document->editPageNumbers(!document->showPageNumbers());
 }
+
+QRectF PreviewItem::rows() const
+{
+    QRectF all;
+    for (int band : sheet().bands)
+        all |= document->bands().at(band).source;
+    return all;
+}

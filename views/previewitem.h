@@ -29,6 +29,8 @@ public:
     void setNext(PreviewItem *next) { m_next = next; }
     QRectF rect() const { return sheet().rect; }
     int index() const { return m_index; }
+    // The picture's rows its bands show, from the first band's top to the last one's bottom.
+    QRectF rows() const;
     unsigned int getMarginsScale() const { return unsigned(sheet().marginsScale); }
     unsigned int getPagesPerSheet() const { return unsigned(sheet().pagesPerSheet); }
     const QList<PageItem *> &getPages() const { return pages; }

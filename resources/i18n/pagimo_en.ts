@@ -396,6 +396,22 @@ E-mail: support@pagimo.example</translation>
         <source>%1 已存在。要替换它吗？</source>
         <translation>%1 already exists. Replace it?</translation>
     </message>
+    <message>
+        <source>文档状态</source>
+        <translation>Document status</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>调整两侧的宽度</source>
+        <translation>Resize the two sides</translation>
+    </message>
+    <message>
+        <source>更多工具</source>
+        <translation>More tools</translation>
+    </message>
 </context>
 <context>
     <name>OutputJob</name>
@@ -455,6 +471,37 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>图片宽度不同，不能拼接：第%1张宽%2像素，第1张宽%3像素</source>
         <translation>the pictures differ in width and cannot be joined: picture %1 is %2 pixels wide, picture 1 is %3</translation>
+    </message>
+</context>
+<context>
+    <name>ViewAccessibility</name>
+    <message>
+        <source>分割线 %1</source>
+        <translation>Cut %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>row %1</translation>
+    </message>
+    <message>
+        <source>用上下键移动，Page Up / Page Down 移动一大步</source>
+        <translation>Move it with Up and Down, a larger step with Page Up and Page Down</translation>
+    </message>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>第 %1–%2 行</source>
+        <translation>rows %1–%2</translation>
+    </message>
+    <message>
+        <source>分页视图</source>
+        <translation>Bands</translation>
+    </message>
+    <message>
+        <source>输出页面</source>
+        <translation>Sheets</translation>
     </message>
 </context>
 <context>
