@@ -190,6 +190,11 @@ public:
         }
         if (!file.isSequential()) {
             fileBytes = file.size();
+            if (fileBytes == 0) {
+                report(error, errorString, Document::LoadError::NotAPicture,
+                       Document::tr("文件是空的（0 字节），不是图片"));
+                return false;
+            }
             if (fileBytes > Document::decodingBudget()) {
                 report(error, errorString, Document::LoadError::TooLarge,
                        tooLargeFileMessage(fileBytes));

@@ -30,6 +30,8 @@ public:
     Document *document() const { return m_document; }
     // Hands the document over: the loader forgets it.
     Document *takeDocument();
+    // The files being read, in the order they are joined.
+    QStringList files() const { return m_paths; }
 
     void start();
     // Stops the load: finished(false) follows, with LoadError::Cancelled.

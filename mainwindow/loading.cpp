@@ -99,10 +99,16 @@ void MainWindow::onLoadFinished(bool loaded)
         if (shown != doc)
             presentDocument(doc);
         setBusy(QString());
-        if (failed->error() == Document::LoadError::Cancelled)
+        if (failed->error() == Document::LoadError::Cancelled) {
             statusBar()->showMessage(tr("已取消读取"), 5000);
-        else
-            reportError(failed->errorString());
+        } else {
+            // The file is named: the notice may come long after it was chosen.
+            const QStringList files = finished->files();
+            reportError(files.size() == 1 ? tr("无法打开 %1：%2")
+                                                    .arg(QFileInfo(files.first()).fileName(),
+                                                         failed->errorString())
+                                          : failed->errorString());
+        }
         emit loadFinished(false);
         return;
     }

@@ -123,6 +123,7 @@ MainWindow::MainWindow()
     connect(mainViewWidget, &MainView::zoomChanged, this, [this](double zoom) {
         zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
     });
+    mainViewWidget->setHint(tr("打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）"));
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainViewWidget->viewport()->installEventFilter(this);
 }

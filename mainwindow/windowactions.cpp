@@ -41,6 +41,7 @@ WindowActions::WindowActions(QMainWindow *window, QUndoGroup *undoGroup)
     createActions(window, undoGroup);
     createMenus(window);
     createToolBars(window);
+    addKeysToTips();
 }
 
 void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
@@ -124,6 +125,22 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     pageNumbersAct->setCheckable(true);
     pageNumbersAct->setShortcut(QKeySequence(tr("Ctrl+Shift+N")));
     pageBreaksAct->setToolTip(tr("在空白行处分页，保持打印尺寸"));
+}
+
+void WindowActions::addKeysToTips()
+{
+    // Every button's tooltip names its keys.
+    for (QAction *action : findChildren<QAction *>()) {
+        const QKeySequence key = action->shortcut();
+        if (!key.isEmpty() && !action->toolTip().isEmpty())
+            action->setToolTip(action->toolTip() + QStringLiteral(" (")
+                               + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    // Tab reaches the toolbar's buttons too.
+    for (QAction *action : mainToolBar->actions()) {
+        if (QWidget *button = mainToolBar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
 }
 
 void WindowActions::createMenus(QMainWindow *window)

@@ -61,4 +61,5 @@ private:
     void createActions(QMainWindow *window, QUndoGroup *undoGroup);
     void createMenus(QMainWindow *window);
     void createToolBars(QMainWindow *window);
+    void addKeysToTips();
 };

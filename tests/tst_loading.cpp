@@ -130,7 +130,7 @@ void tst_Loading::failureKeepsDocument_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // null: do not create
-    QTest::addColumn<QString>("message");    // what the notice starts with
+    QTest::addColumn<QString>("message");    // what the notice says after the file's name
 
     QByteArray png;
     {
@@ -141,7 +141,7 @@ void tst_Loading::failureKeepsDocument_data()
     QTest::newRow("missing file") << "missing.png" << QByteArray() << QString("无法读取文件：");
     QTest::newRow("folder") << "folder.png" << QByteArray() << QString("这是一个文件夹，不是图片");
     QTest::newRow("empty file") << "empty.png" << QByteArray("")
-                                << QStringLiteral("不支持的图片格式或文件已损坏");
+                                << QStringLiteral("文件是空的（0 字节）");
     QTest::newRow("truncated png") << "truncated.png" << png.left(png.size() / 2)
                                    << QStringLiteral("不支持的图片格式或文件已损坏");
     QTest::newRow("text renamed") << "notes.png" << QByteArray("just some notes\n")
@@ -213,7 +213,8 @@ void tst_Loading::failureKeepsDocument()
     QVERIFY(window.actions().saveAct->isEnabled());
     QVERIFY(window.popUp()->isVisible());
     const QString notice = window.popUp()->findChild<QLabel *>()->text();
-    QVERIFY2(notice.startsWith(message), qPrintable(notice));
+    QVERIFY2(notice.startsWith(QStringLiteral("无法打开 %1：%2").arg(name, message)),
+             qPrintable(notice));
 }
 
 void tst_Loading::pdf_data()

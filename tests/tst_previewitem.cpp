@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 // Sheets built from bands of 700 x 1000 (handles 12 high): 1.3 times that, plus 3.6.
 class tst_PreviewItem : public QObject
@@ -31,6 +32,7 @@ private slots:
     void clickCentresMainView_data();
     void clickCentresMainView();
     void doubleClickTogglesNumbers();
+    void sheetsFromKeyboard();
 
 private:
     QTemporaryDir dir;
@@ -201,6 +203,32 @@ void tst_PreviewItem::doubleClickTogglesNumbers()
     QVERIFY(window->document()->showPageNumbers());
     QTest::mouseDClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
     QVERIFY(!window->document()->showPageNumbers());
+}
+
+// The sheet list from the keyboard: it takes the first sheet when it gets the keyboard, the
+// arrows choose a sheet, and Enter or Space switch the sheet numbers, undoably.
+void tst_PreviewItem::sheetsFromKeyboard()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    LeftView *view = window->leftView();
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(view->focusedSheet(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->focusedSheet(), 2);
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->focusedSheet(), 1);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->focusedSheet(), 4); // the last of five
+    QVERIFY(!window->document()->showPageNumbers());
+    QTest::keyClick(view, Qt::Key_Space);
+    QVERIFY(window->document()->showPageNumbers());
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!window->document()->showPageNumbers());
+    window->document()->undoStack()->undo();
+    QVERIFY(window->document()->showPageNumbers());
 }
 
 QTEST_MAIN(tst_PreviewItem)

@@ -2,6 +2,8 @@
 
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 
 // Scales view uniformly so that its scene's width fills ratio of width; the transform is
@@ -13,6 +15,22 @@ inline void fitSceneWidth(QGraphicsView *view, double width, double ratio)
         return;
     const double s = width * ratio / sceneWidth;
     view->setTransform(QTransform::fromScale(s, s));
+}
+
+// A frame in the palette's highlight colour around the view's visible part while it has the
+// keyboard; for drawForeground (scene coordinates).
+inline void drawFocusFrame(QGraphicsView *view, QPainter *painter)
+{
+    if (!view->hasFocus())
+        return;
+    QPen pen(view->palette().color(QPalette::Highlight), 3);
+    pen.setCosmetic(true);
+    painter->save();
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(
+            view->mapToScene(view->viewport()->rect().adjusted(1, 1, -2, -2)).boundingRect());
+    painter->restore();
 }
 
 // Home and End go to the top and the bottom of view's scene; whether key was one of them.

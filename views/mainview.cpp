@@ -75,6 +75,7 @@ bool MainView::focusNextPrevChild(bool next)
 void MainView::focusInEvent(QFocusEvent *event)
 {
     QGraphicsView::focusInEvent(event);
+    viewport()->update();
     if (focused >= 0 || cuts() == 0)
         return;
     if (event->reason() == Qt::TabFocusReason)
@@ -83,9 +84,30 @@ void MainView::focusInEvent(QFocusEvent *event)
         setFocusedCut(cuts() - 1);
 }
 
+void MainView::setHint(const QString &text)
+{
+    hint = text;
+    viewport()->update();
+}
+
+void MainView::drawForeground(QPainter *painter, const QRectF &)
+{
+    drawFocusFrame(this, painter);
+    if (hint.isEmpty() || !bandItems.isEmpty())
+        return;
+    // Drawn in the viewport's own pixels, whatever the scene's scale.
+    painter->save();
+    painter->resetTransform();
+    painter->setPen(palette().color(QPalette::WindowText));
+    painter->drawText(viewport()->rect().adjusted(24, 24, -24, -24),
+                      Qt::AlignCenter | Qt::TextWordWrap, hint);
+    painter->restore();
+}
+
 void MainView::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsView::focusOutEvent(event);
+    viewport()->update();
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         setFocusedCut(-1);
 }

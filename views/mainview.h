@@ -34,6 +34,8 @@ public:
     int focusedCut() const { return focused; }
     const QList<PageItem *> &bands() const { return bandItems; }
     void setFocusedCut(int cut);
+    // What an empty view says, in its middle.
+    void setHint(const QString &text);
     // A keyboard step of the cut: this share of a band.
     static constexpr double cutStep = 0.05;
 
@@ -45,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
     bool focusNextPrevChild(bool next) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -54,6 +57,7 @@ private:
     double m_zoom = 0; // 0: the width is fitted
     QList<PageItem *> bandItems;
     int focused = -1;
+    QString hint;
     // How many cuts there are: every band but the last has one below it.
     int cuts() const { return qMax(0, int(bandItems.size()) - 1); }
 };

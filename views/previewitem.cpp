@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -41,6 +42,26 @@ void PreviewItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
         painter->setPen(QPen(Qt::lightGray, 2));
         painter->drawRect(b.adjusted(-2, -2, 2, 2));
     }
+    if (focusMark) {
+        QPen pen(QGuiApplication::palette().color(QPalette::Highlight), 4);
+        pen.setCosmetic(true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(pen);
+        painter->drawRect(boundingRect());
+    }
+}
+
+void PreviewItem::setFocusMark(bool on)
+{
+    if (focusMark != on) {
+        focusMark = on;
+        update();
+    }
+}
+
+void PreviewItem::togglePageNumbers()
+{
+    document->editPageNumbers(!document->showPageNumbers());
 }
 
 void PreviewItem::render(QPainter *painter)
@@ -74,7 +95,7 @@ void PreviewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void PreviewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
-    document->editPageNumbers(!document->showPageNumbers());
+    togglePageNumbers();
 }
 
 QRectF PreviewItem::rows() const

@@ -19,6 +19,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     void render(QPainter *painter);
+    // Whether the keyboard is on this sheet: it is framed in the highlight colour.
+    void setFocusMark(bool on);
+    // Switches the sheet numbers of the document on or off, as a double click does.
+    void togglePageNumbers();
     void addPage(PageItem *page);
     void refresh();
 
@@ -45,4 +49,5 @@ private:
     QList<PageItem *> pages;
     PreviewItem *m_next = nullptr;
     int m_index = 0;
+    bool focusMark = false;
 };

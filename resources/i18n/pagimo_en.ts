@@ -71,6 +71,10 @@
         <source>改变纸张</source>
         <translation>Change paper</translation>
     </message>
+    <message>
+        <source>文件是空的（0 字节），不是图片</source>
+        <translation>the file is empty (0 bytes), not a picture</translation>
+    </message>
 </context>
 <context>
     <name>FvUpdateConfirmDialog</name>
@@ -411,6 +415,14 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>更多工具</source>
         <translation>More tools</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）</source>
+        <translation>Open a long picture (Ctrl+O), drop one here, or paste one (Ctrl+V)</translation>
     </message>
 </context>
 <context>
