@@ -99,7 +99,7 @@ class LayoutCommand : public DocumentCommand
 {
 public:
     LayoutCommand(Document *document, Document::Layout layout)
-        : DocumentCommand(document, Document::tr("切换单/双排"))
+        : DocumentCommand(document, Document::tr("每张四页 / 每张一页"))
         , before(document->layout())
         , after(layout)
     { }

@@ -80,8 +80,8 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     // Ctrl+X as always, and the platform's own Quit sequence.
     exitAct->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(QKeySequence::Quit)});
 
-    twoColsAct =
-            makeAction(this, QStringLiteral("twocols"), tr("双排(&L)"), tr("页面单/双排输出切换"));
+    twoColsAct = makeAction(this, QStringLiteral("twocols"), tr("每张四页(&L)"),
+                            tr("每张纸印四页，或每张一页"));
     twoColsAct->setCheckable(true);
     // Keys of their own for what the toolbar does, none of them a standard key of the platform.
     twoColsAct->setShortcut(QKeySequence(tr("Ctrl+L")));

@@ -116,7 +116,7 @@ void tst_MainWindow::structure_data()
                                        "|",
                                        "粘贴(&P)",
                                        "|",
-                                       "双排(&L)",
+                                       "每张四页(&L)",
                                        "按空白行分页(&B)",
                                        "页码(&N)",
                                        "|",
@@ -128,7 +128,7 @@ void tst_MainWindow::structure_data()
                                        "放大查看(&M)",
                                        "缩小查看(&E)",
                                        "适合宽度(&W)"}
-                        << QStringList{"打开文件", "保存文件", "打印",     "|", "双排",
+                        << QStringList{"打开文件", "保存文件", "打印",     "|", "每张四页",
                                        "|",        "减少边距", "增加边距", "|", "放大",
                                        "缩小",     "|",        "指南"}
                         << "就绪";
@@ -140,7 +140,7 @@ void tst_MainWindow::structure_data()
                                        "|",
                                        "&Paste",
                                        "|",
-                                       "Switch &layout",
+                                       "&Four pages a sheet",
                                        "&Break pages at blank rows",
                                        "Sheet &numbers",
                                        "|",
@@ -156,7 +156,7 @@ void tst_MainWindow::structure_data()
                                        "Save",
                                        "Print",
                                        "|",
-                                       "Switch layout",
+                                       "Four pages a sheet",
                                        "|",
                                        "Decrease margins",
                                        "Increase margins",

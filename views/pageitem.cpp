@@ -12,6 +12,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyleOptionGraphicsItem>
@@ -92,8 +93,11 @@ void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
     if (m_cutRect.contains(event->pos())) {
         m_dragRect = m_cutRect;
         setCursor(Qt::SplitVCursor);
+        setToolTip(QCoreApplication::translate(
+                "PageItem", "拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动"));
     } else {
         unsetCursor();
+        setToolTip(QString());
     }
     if (m_prev)
         m_prev->unsetCursor();

@@ -16,8 +16,8 @@
         <translation>Change margins</translation>
     </message>
     <message>
-        <source>切换单/双排</source>
-        <translation>Switch layout</translation>
+        <source>每张四页 / 每张一页</source>
+        <translation>Four pages a sheet / one page a sheet</translation>
     </message>
     <message>
         <source>无法读取文件：%1</source>
@@ -262,11 +262,11 @@ E-mail: support@pagimo.example</translation>
     </message>
     <message>
         <source>每张四页</source>
-        <translation>four bands a sheet</translation>
+        <translation>four pages a sheet</translation>
     </message>
     <message>
         <source>每张一页</source>
-        <translation>one band a sheet</translation>
+        <translation>one page a sheet</translation>
     </message>
     <message>
         <source>已拼接 %1 张图片：%2</source>
@@ -430,6 +430,13 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>无法连接打印机</source>
         <translation>Could not start printing</translation>
+    </message>
+</context>
+<context>
+    <name>PageItem</name>
+    <message>
+        <source>拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动</source>
+        <translation>Drag to move the cut (hold Alt to place it exactly); select it with Tab and move it with Up and Down</translation>
     </message>
 </context>
 <context>
@@ -631,12 +638,12 @@ E-mail: support@pagimo.example</translation>
         <translation>Ctrl+X</translation>
     </message>
     <message>
-        <source>双排(&amp;L)</source>
-        <translation>Switch &amp;layout</translation>
+        <source>每张四页(&amp;L)</source>
+        <translation>&amp;Four pages a sheet</translation>
     </message>
     <message>
-        <source>页面单/双排输出切换</source>
-        <translation>Switch layout between single page and double columns</translation>
+        <source>每张纸印四页，或每张一页</source>
+        <translation>Print four pages on each sheet, or one</translation>
     </message>
     <message>
         <source>撤销(&amp;U)</source>
