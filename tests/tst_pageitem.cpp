@@ -37,7 +37,7 @@ private:
     QPoint at(PageItem *band, double y) const;
     void hover(PageItem *band, double y);
     void press(PageItem *band, double y);
-    void moveTo(PageItem *band, double y);
+    void moveTo(PageItem *band, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void release(PageItem *band, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QTemporaryDir dir;
@@ -90,9 +90,9 @@ void tst_PageItem::press(PageItem *band, double y)
     QTest::mousePress(window->mainView()->viewport(), Qt::LeftButton, Qt::NoModifier, at(band, y));
 }
 
-void tst_PageItem::moveTo(PageItem *band, double y)
+void tst_PageItem::moveTo(PageItem *band, double y, Qt::KeyboardModifiers modifiers)
 {
-    QMouseEvent move(QEvent::MouseMove, at(band, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at(band, y), Qt::NoButton, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(window->mainView()->viewport(), &move);
 }
 
@@ -149,8 +149,13 @@ void tst_PageItem::droppedCutSnaps()
     hover(bands[0], 1006);
     press(bands[0], 1006);
     moveTo(bands[0], 1050);
-    release(bands[0], 1106, alt ? Qt::AltModifier : Qt::NoModifier); // the cut falls at 1100
+    const Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
+    moveTo(bands[0], 1106, modifiers);
+    // The line shown while dragging (on the band below) is where the cut lands.
+    const double shown = bands[1]->mapToScene(bands[1]->dragRect().topLeft()).y();
+    release(bands[0], 1106, modifiers); // the cut falls at 1100
     const double cut = bands[0]->sourceRect().bottom();
+    QCOMPARE(bands[0]->mapToScene(bands[0]->cutRect().topLeft()).y(), shown);
     if (alt) {
         QCOMPARE(cut, 1100.0);
     } else {

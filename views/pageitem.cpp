@@ -118,10 +118,16 @@ void PageItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (!dragging || !m_next)
         return;
-    const double y = event->pos().y();
+    double y = event->pos().y();
     const double total = m_pageRect.height() + m_next->pageRect().height();
     if (y / total < 0.4 || y / total > 0.6)
         return;
+    // The line shows where the cut will land: where a drop here snaps to (not with Alt).
+    if (!(event->modifiers() & Qt::AltModifier))
+        y = m_cutRect.y() + pressOffset
+                + snapped(y - m_cutRect.y() - pressOffset,
+                          0.4 * total - m_cutRect.y() - pressOffset,
+                          0.6 * total - m_cutRect.y() - pressOffset);
 
     m_dragRect = QRectF(0, y - pressOffset, m_cutRect.width(), m_cutRect.height());
     const double cutBottom = m_cutRect.y() + m_cutRect.height();
