@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -96,7 +97,10 @@ MainWindow::MainWindow()
     // Named for screen readers.
     documentStatus->setAccessibleName(tr("文档状态"));
     zoomStatus->setAccessibleName(tr("缩放"));
-    splitterWidget->handle(1)->setAccessibleName(tr("调整两侧的宽度"));
+    for (int i = 0; i < splitterWidget->count(); ++i)
+        splitterWidget->handle(i)->setAccessibleName(tr("调整两侧的宽度"));
+    if (auto *grip = statusBar()->findChild<QSizeGrip *>())
+        grip->setAccessibleName(tr("调整窗口大小"));
     if (auto *more = acts->mainToolBar->findChild<QToolButton *>(
                 QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(tr("更多工具"));

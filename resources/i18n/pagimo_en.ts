@@ -424,6 +424,10 @@ E-mail: support@pagimo.example</translation>
         <source>打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）</source>
         <translation>Open a long picture (Ctrl+O), drop one here, or paste one (Ctrl+V)</translation>
     </message>
+    <message>
+        <source>调整窗口大小</source>
+        <translation>Resize the window</translation>
+    </message>
 </context>
 <context>
     <name>OutputJob</name>
