@@ -26,10 +26,12 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QToolBar>
@@ -128,6 +130,12 @@ MainWindow::MainWindow()
         zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
     });
     mainViewWidget->setHint(tr("打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）"));
+    // F10 goes to the menu bar, as on every desktop.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().value(0));
+    });
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainViewWidget->viewport()->installEventFilter(this);
 }
@@ -258,6 +266,10 @@ int MainWindow::askToSave(const QString &title, const QString &question)
     QMessageBox box(QMessageBox::Question, title, question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
+    // Each answer has its access key.
+    box.button(QMessageBox::Save)->setText(tr("保存(&S)"));
+    box.button(QMessageBox::Discard)->setText(tr("不保存(&D)"));
+    box.button(QMessageBox::Cancel)->setText(tr("取消(&C)"));
     return box.exec();
 }
 

@@ -85,8 +85,8 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     twoColsAct->setCheckable(true);
     // Keys of their own for what the toolbar does, none of them a standard key of the platform.
     twoColsAct->setShortcut(QKeySequence(tr("Ctrl+L")));
-    extandAct->setShortcut(QKeySequence(tr("Ctrl+]")));
-    shrinkAct->setShortcut(QKeySequence(tr("Ctrl+[")));
+    extandAct->setShortcut(QKeySequence(tr("Ctrl+[")));
+    shrinkAct->setShortcut(QKeySequence(tr("Ctrl+]")));
     zoominAct->setShortcut(QKeySequence(tr("Ctrl+Alt+=")));
     zoomoutAct->setShortcut(QKeySequence(tr("Ctrl+Alt+-")));
 
@@ -132,13 +132,17 @@ void WindowActions::addKeysToTips()
     // Every button's tooltip names its keys.
     for (QAction *action : findChildren<QAction *>()) {
         const QKeySequence key = action->shortcut();
-        if (!key.isEmpty() && !action->toolTip().isEmpty())
-            action->setToolTip(action->toolTip() + QStringLiteral(" (")
-                               + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        if (key.isEmpty() || action->toolTip().isEmpty())
+            continue;
+        // A tip of its own stays; the one Qt makes from the text loses the access key.
+        const bool own = action->toolTip() != QString(action->text()).remove(QLatin1Char('&'));
+        action->setToolTip((own ? action->toolTip() : action->iconText()) + QStringLiteral(" (")
+                           + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
-    // Tab reaches the toolbar's buttons too.
+    // Tab reaches the toolbar's buttons too, not its separators.
     for (QAction *action : mainToolBar->actions()) {
-        if (QWidget *button = mainToolBar->widgetForAction(action))
+        QWidget *button = mainToolBar->widgetForAction(action);
+        if (button && !action->isSeparator())
             button->setFocusPolicy(Qt::TabFocus);
     }
 }

@@ -406,6 +406,14 @@ void tst_MainWindow::accessKeys()
                 keys << key.toString();
             }
         }
+        // Tooltips name the keys, not the access key; Tab stops at buttons, not separators.
+        QCOMPARE(a.openAct->toolTip(),
+                 (language == "en" ? QStringLiteral("Open") : QStringLiteral("打开文件"))
+                         + QStringLiteral(" (Ctrl+O)"));
+        for (QAction *action : a.mainToolBar->actions()) {
+            const QWidget *button = a.mainToolBar->widgetForAction(action);
+            QCOMPARE(button->focusPolicy(), action->isSeparator() ? Qt::NoFocus : Qt::TabFocus);
+        }
     }
     QCoreApplication::removeTranslator(&translator);
 }

@@ -33,6 +33,17 @@ inline void drawFocusFrame(QGraphicsView *view, QPainter *painter)
     painter->restore();
 }
 
+// Repaints the edges of viewport where a focus frame stands.
+inline void updateFocusFrame(QWidget *viewport)
+{
+    const QRect all = viewport->rect();
+    const int edge = 6;
+    viewport->update(QRect(all.left(), all.top(), all.width(), edge));
+    viewport->update(QRect(all.left(), all.bottom() - edge + 1, all.width(), edge));
+    viewport->update(QRect(all.left(), all.top(), edge, all.height()));
+    viewport->update(QRect(all.right() - edge + 1, all.top(), edge, all.height()));
+}
+
 // Home and End go to the top and the bottom of view's scene; whether key was one of them.
 inline bool scrollToEnd(QGraphicsView *view, const QKeyEvent *key)
 {

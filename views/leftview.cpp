@@ -96,3 +96,11 @@ void LeftView::keyPressEvent(QKeyEvent *event)
         return;
     QGraphicsView::keyPressEvent(event);
 }
+
+void LeftView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    // Scrolling moves the focus frame's pixels with the picture: its edges are drawn anew.
+    if (hasFocus())
+        updateFocusFrame(viewport());
+}

@@ -152,3 +152,11 @@ void MainView::resizeEvent(QResizeEvent *event)
 void MainView::dragEnterEvent(QDragEnterEvent *) { }
 
 void MainView::dropEvent(QDropEvent *) { }
+
+void MainView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    // Scrolling moves the focus frame's pixels with the picture: its edges are drawn anew.
+    if (hasFocus())
+        updateFocusFrame(viewport());
+}

@@ -428,6 +428,18 @@ E-mail: support@pagimo.example</translation>
         <source>调整窗口大小</source>
         <translation>Resize the window</translation>
     </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>不保存(&amp;D)</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
 </context>
 <context>
     <name>OutputJob</name>
