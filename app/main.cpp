@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     FvUpdater::instance()->setFeedURL(feedUrlFor(language));
-    FvUpdater::instance()->CheckForUpdatesSilent();
+    if (readUpdateCheck(settingsPath))
+        FvUpdater::instance()->CheckForUpdatesSilent();
 
     MainWindow window;
     // The update windows open over the main window and close with it.

@@ -26,13 +26,28 @@ QString readLanguage(const QString &settingsPath)
     return QStringLiteral("zh");
 }
 
-bool readAutoPage(const QString &settingsPath)
+namespace {
+
+// A switch that is on unless it reads "false" or "0" (any case).
+bool readSwitch(const QString &settingsPath, const QString &key)
 {
-    QString value = QStringLiteral("true");
-    if (!readSetting(settingsPath, QStringLiteral("autopage"), value))
+    QString value;
+    if (!readSetting(settingsPath, key, value))
         return true;
     value = value.toLower();
     return value != QLatin1String("false") && value != QLatin1String("0");
+}
+
+} // namespace
+
+bool readAutoPage(const QString &settingsPath)
+{
+    return readSwitch(settingsPath, QStringLiteral("autopage"));
+}
+
+bool readUpdateCheck(const QString &settingsPath)
+{
+    return PAGIMO_UPDATE_CHECK && readSwitch(settingsPath, QStringLiteral("updatecheck"));
 }
 
 bool installCatalogue(QTranslator &translator, const QString &language, const QString &directory)

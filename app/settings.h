@@ -16,6 +16,11 @@ QString readLanguage(const QString &settingsPath);
 // Whether automatic cut placement stays on: only "false" and "0" (any case) turn it off.
 bool readAutoPage(const QString &settingsPath);
 
+// Whether the update feed is asked at start: not in a build without the update check
+// (PAGIMO_UPDATE_CHECK=OFF, as distributions build it), nor when "updatecheck" is "false" or
+// "0".
+bool readUpdateCheck(const QString &settingsPath);
+
 // Loads the catalogue of language into translator and installs it: the English one for "en",
 // else the Chinese one for the texts whose source is English. The translator is installed even
 // if the catalogue could not be loaded; the interface then stays in its source texts.

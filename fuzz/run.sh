@@ -13,7 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(pngdecoder picture stitcher feed)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPAGIMO_BUILD_FUZZERS=ON -DPAGIMO_BUILD_TESTS=OFF >/dev/null
+    -DPAGIMO_BUILD_FUZZERS=ON -DPAGIMO_BUILD_TESTS=OFF -DPAGIMO_HARDENING=OFF >/dev/null
 cmake --build build-fuzz --target fuzzers
 
 corpus=build-fuzz/corpus

@@ -1,5 +1,7 @@
 #include "mainwindow/windowactions.h"
 
+#include "buildconfig.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
@@ -190,7 +192,9 @@ void WindowActions::createMenus(QMainWindow *window)
 
     helpMenu = window->menuBar()->addMenu(tr("帮助(&H)"));
     helpMenu->addAction(helpAct);
-    helpMenu->addAction(checkUpdatesAct);
+    // A build without the update check (a distribution's) offers none.
+    if (PAGIMO_UPDATE_CHECK)
+        helpMenu->addAction(checkUpdatesAct);
 }
 
 void WindowActions::createToolBars(QMainWindow *window)

@@ -115,6 +115,13 @@ void tst_Settings::autoPage()
     const QString path =
             content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
     QTEST(readAutoPage(path), "on");
+    // The update check is the same kind of switch, where the build has it at all.
+    QByteArray update = content;
+    update.replace("autopage", "updatecheck");
+    const QString updatePath = content.isNull() ? path : writeIni(update);
+    const bool built = readUpdateCheck(dir.filePath(QStringLiteral("none.ini")));
+    QFETCH(bool, on);
+    QCOMPARE(readUpdateCheck(updatePath), on && built);
 }
 
 void tst_Settings::neverWritesTheFile()
