@@ -21,6 +21,6 @@ case $1 in
         out=$(mktemp -d)
         trap 'rm -rf "$out"' EXIT
         (cd "$2" && cpack -G DEB -B "$out" >/dev/null)
-        lintian --fail-on error "$out"/pagimo_*.deb ;;
+        lintian --fail-on error,warning "$out"/pagimo_*.deb ;;
     *) echo "usage: $0 man|desktop|appstream|deb ..." >&2; exit 2 ;;
 esac
