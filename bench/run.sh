@@ -16,17 +16,9 @@ mkdir -p "$out"
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
           libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev libisal-dev libqpdf-dev
-          fonts-noto-cjk fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+          libturbojpeg0-dev libjpeg62-turbo-dev fonts-noto-cjk fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
+. bench/packages.sh
+install_missing "${packages[@]}"
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON -DPAGIMO_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel >/dev/null

@@ -537,22 +537,16 @@ private:
     const JpegPages *jpeg;
 };
 
-// The rows of the picture that each sheet's bands put on a page, in order.
+// The rows of the picture that the bands put on pages, in order: each band is on one sheet of
+// the layout, and a band below the picture on none.
 QVector<QRect> pageRows(const Document &document)
 {
     QVector<QRect> all;
-    const QImage &picture = document.image();
-    for (const Document::Sheet &sheet : document.sheets()) {
-        for (const SheetRenderer::Placement &placement :
-             SheetRenderer::placements(document, sheet)) {
-            QRectF visible, to;
-            if (!SheetRenderer::visiblePart(placement.target, placement.source,
-                                            QRectF(picture.rect()), &visible, &to))
-                continue;
-            const QRect rows = PdfExport::bandRows(placement.source, picture.rect());
-            if (!rows.isEmpty() && !all.contains(rows))
-                all.append(rows);
-        }
+    const QRect picture = document.image().rect();
+    for (const Document::Band &band : document.bands()) {
+        const QRect rows = PdfExport::bandRows(band.source, picture);
+        if (!rows.isEmpty())
+            all.append(rows);
     }
     return all;
 }

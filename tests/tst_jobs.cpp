@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +28,8 @@ private slots:
     void initTestCase();
     void destroyDuringSave_data();
     void destroyDuringSave();
+    void destroyDuringPrint_data();
+    void destroyDuringPrint();
     void closeWaitsForSave();
     void secondCloseCancelsSave();
     void editsDuringSaveLeaveIt();
@@ -107,6 +110,27 @@ void tst_Jobs::destroyDuringSave()
     QCOMPARE(partFiles(), QStringList());
     if (QFile::exists(target))
         QCOMPARE(incompleteTall(target), QString());
+}
+
+void tst_Jobs::destroyDuringPrint_data()
+{
+    destroyDuringSave_data();
+}
+
+// The window goes at any moment of a print: no crash, and the print is cancelled or done.
+void tst_Jobs::destroyDuringPrint()
+{
+    QFETCH(int, delay);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(dir.filePath(QStringLiteral("printed-%1.pdf").arg(delay)));
+    auto window = tallWindow();
+    window->startPrint(printer);
+    QVERIFY(window->runningJob());
+    QTest::qWait(delay);
+    window.reset();
+    // The printer is the test's again: the job let go of it.
+    QCOMPARE(printer.use_count(), 1L);
 }
 
 // Closing while a save runs lets it finish, then closes: the file is complete.

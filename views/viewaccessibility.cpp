@@ -12,6 +12,17 @@
 
 namespace {
 
+// How many items a view lists: the band view its cuts (one under every band but the last), the
+// sheet view its sheets.
+int itemCount(const QGraphicsView *view)
+{
+    if (auto *bandView = qobject_cast<const MainView *>(view))
+        return qMax(0, int(bandView->bands().size()) - 1);
+    if (auto *sheetView = qobject_cast<const LeftView *>(view))
+        return sheetView->sheets().size();
+    return 0;
+}
+
 // One item of a view: a cut of the band view, or a sheet of the sheet view, by its place. It
 // reads the view as it is now, so it stays right as bands come and go.
 class ItemAccessible : public QAccessibleInterface, public QAccessibleValueInterface
@@ -115,14 +126,7 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    int count() const
-    {
-        if (auto *bandView = qobject_cast<MainView *>(view.data()))
-            return qMax(0, int(bandView->bands().size()) - 1);
-        if (auto *sheetView = qobject_cast<LeftView *>(view.data()))
-            return sheetView->sheets().size();
-        return 0;
-    }
+    int count() const { return itemCount(view); }
     PageItem *cut() const
     {
         auto *bandView = qobject_cast<MainView *>(view.data());
@@ -204,14 +208,7 @@ public:
 
 private:
     QGraphicsView *view() const { return static_cast<QGraphicsView *>(widget()); }
-    int count() const
-    {
-        if (auto *bandView = qobject_cast<MainView *>(view()))
-            return qMax(0, int(bandView->bands().size()) - 1);
-        if (auto *sheetView = qobject_cast<LeftView *>(view()))
-            return sheetView->sheets().size();
-        return 0;
-    }
+    int count() const { return itemCount(view()); }
 
     mutable QHash<int, QAccessible::Id> items;
 };
