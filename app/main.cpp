@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "buildconfig.h"
+
 #include "logging/logging.h"
 #include "mainwindow/mainwindow.h"
 #include "updater/fvupdater.h"
@@ -7,6 +9,8 @@
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QDir>
 #include <QIcon>
 #include <QTextCodec>
 #include <QTranslator>
@@ -28,7 +32,12 @@ struct CommandLine
         parser.setApplicationDescription(
                 QStringLiteral("Cuts long pictures into A4 pages to print or save as one PDF.\n"
                                "Files given are opened as the open dialog opens them: several "
-                               "are joined\ninto one long picture (a screenshot series)."));
+                               "are joined\ninto one long picture (a screenshot series).\n\n"
+                               "Settings are read from user.ini beside the program, then from\n"
+                               "%1 (where changes are written).\n"
+                               "Without a language there, the locale decides: Chinese for zh and\n"
+                               "C/POSIX locales, English for others.")
+                        .arg(QDir::toNativeSeparators(configSettingsFile())));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(noStitch);
@@ -70,18 +79,19 @@ int main(int argc, char *argv[])
 #else
     // Windows takes the icon from the executable's resources.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pagimo.png")));
+    // The desktop entry the window belongs to (Wayland shows its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral(PAGIMO_APP_ID));
 #endif
-    const QString settingsPath =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini");
-    qCDebug(lcStart) << settingsPath;
+    setApplicationIdentity();
+    const QStringList settingsPaths = settingsFiles();
+    qCDebug(lcStart) << settingsPaths;
 
     QTranslator translator;
-    const QString language = readLanguage(settingsPath);
+    const QString language = readLanguage(settingsPaths);
     installCatalogue(translator, language);
     QTranslator qtTranslator;
     installQtCatalogue(qtTranslator, language);
 
-    setApplicationIdentity();
     CommandLine line;
     // Qt's own options (-platform, -style) are taken by the application object already.
     if (!line.parser.parse(QCoreApplication::arguments())) {
@@ -90,14 +100,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     FvUpdater::instance()->setFeedURL(feedUrlFor(language));
-    if (readUpdateCheck(settingsPath))
+    const bool updateCheck = readUpdateCheck(settingsPaths);
+    if (updateCheck)
         FvUpdater::instance()->CheckForUpdatesSilent();
 
     MainWindow window;
     // The update windows open over the main window and close with it.
     FvUpdater::instance()->setParentWidget(&window);
     window.setLanguage(language);
-    window.setAutoPage(readAutoPage(settingsPath));
+    window.setAutoPage(readAutoPage(settingsPaths));
+    window.setUpdateCheck(updateCheck, [settingsPaths](bool on, QString *error) {
+        return writeUpdateCheck(settingsPaths, on, error);
+    });
     window.restoreWindowState();
     window.show();
     const QStringList files = line.parser.positionalArguments();

@@ -3,36 +3,159 @@
 #include "buildconfig.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 
-bool readSetting(const QString &path, const QString &key, QString &value)
+QStringList settingsFiles()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini"),
+            configSettingsFile()};
+}
+
+QString configSettingsFile()
+{
+    // The folder Qt's own settings for the program use too (~/.config/pagimo on Linux).
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/user.ini");
+}
+
+bool readSetting(const QStringList &paths, const QString &key, QString &value)
 {
     value = QString();
-    if (path.isEmpty() || key.isEmpty())
+    if (key.isEmpty())
         return false;
-    const QSettings settings(path, QSettings::IniFormat);
-    value = settings.value(QStringLiteral("config/") + key).toString();
+    for (const QString &path : paths) {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        const QSettings settings(path, QSettings::IniFormat);
+        value = settings.value(QStringLiteral("config/") + key).toString();
+        if (!value.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The line's key when it is "key = value" (spaces allowed), else an empty string.
+QString keyOfLine(const QString &line)
+{
+    const int equals = line.indexOf(QLatin1Char('='));
+    return equals > 0 ? line.left(equals).trimmed() : QString();
+}
+
+bool isSectionLine(const QString &line)
+{
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
+
+} // namespace
+
+bool writeSetting(const QStringList &paths, const QString &key, const QString &value, QString *error)
+{
+    if (paths.isEmpty() || key.isEmpty())
+        return false;
+    QString target = paths.last();
+    for (const QString &path : paths) {
+        QString found;
+        if (readSetting({path}, key, found)) {
+            target = path;
+            break;
+        }
+    }
+    // The file is edited line by line, so that a hand-written one keeps its comments and order.
+    QStringList lines;
+    QFile in(target);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            if (error)
+                *error = QCoreApplication::translate("Settings", "无法读取 %1：%2")
+                                 .arg(QDir::toNativeSeparators(target), in.errorString());
+            return false;
+        }
+        lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+        in.close();
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    }
+    const QString entry = key + QLatin1Char('=') + value;
+    bool inConfig = false;
+    int replaced = -1;
+    int afterGroup = -1; // the line after the [config] header
+    for (int i = 0; i < lines.size() && replaced < 0; ++i) {
+        if (isSectionLine(lines[i])) {
+            inConfig =
+                    lines[i].trimmed().compare(QLatin1String("[config]"), Qt::CaseInsensitive) == 0;
+            if (inConfig)
+                afterGroup = i + 1;
+        } else if (inConfig && keyOfLine(lines[i]) == key) {
+            replaced = i;
+        }
+    }
+    if (replaced >= 0)
+        lines[replaced] = entry;
+    else if (afterGroup >= 0)
+        lines.insert(afterGroup, entry);
+    else
+        lines << QStringLiteral("[config]") << entry;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)
+        || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0
+        || !out.commit()) {
+        if (error)
+            *error = QCoreApplication::translate("Settings", "无法写入 %1：%2")
+                             .arg(QDir::toNativeSeparators(target), out.errorString());
+        return false;
+    }
     return true;
 }
 
-QString readLanguage(const QString &settingsPath)
+QString languageForLocale(const QString &localeName)
 {
-    QString code = QStringLiteral("zh");
-    if (readSetting(settingsPath, QStringLiteral("language"), code) && code == QLatin1String("en"))
-        return code;
-    return QStringLiteral("zh");
+    const QString name = localeName.trimmed();
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
+        || name.startsWith(QLatin1String("C.")) || name.startsWith(QLatin1String("zh")))
+        return QStringLiteral("zh");
+    return QStringLiteral("en");
+}
+
+QString systemLocaleName()
+{
+#ifdef Q_OS_WIN
+    return QLocale::system().name();
+#else
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+#endif
+}
+
+QString readLanguage(const QStringList &paths, const QString &localeName)
+{
+    QString code;
+    if (!readSetting(paths, QStringLiteral("language"), code))
+        return languageForLocale(localeName);
+    return code == QLatin1String("en") ? code : QStringLiteral("zh");
 }
 
 namespace {
 
 // A switch that is on unless it reads "false" or "0" (any case).
-bool readSwitch(const QString &settingsPath, const QString &key)
+bool readSwitch(const QStringList &paths, const QString &key)
 {
     QString value;
-    if (!readSetting(settingsPath, key, value))
+    if (!readSetting(paths, key, value))
         return true;
     value = value.toLower();
     return value != QLatin1String("false") && value != QLatin1String("0");
@@ -40,14 +163,20 @@ bool readSwitch(const QString &settingsPath, const QString &key)
 
 } // namespace
 
-bool readAutoPage(const QString &settingsPath)
+bool readAutoPage(const QStringList &paths)
 {
-    return readSwitch(settingsPath, QStringLiteral("autopage"));
+    return readSwitch(paths, QStringLiteral("autopage"));
 }
 
-bool readUpdateCheck(const QString &settingsPath)
+bool readUpdateCheck(const QStringList &paths)
 {
-    return PAGIMO_UPDATE_CHECK && readSwitch(settingsPath, QStringLiteral("updatecheck"));
+    return PAGIMO_UPDATE_CHECK && readSwitch(paths, QStringLiteral("updatecheck"));
+}
+
+bool writeUpdateCheck(const QStringList &paths, bool on, QString *error)
+{
+    return writeSetting(paths, QStringLiteral("updatecheck"),
+                        on ? QStringLiteral("true") : QStringLiteral("false"), error);
 }
 
 bool installCatalogue(QTranslator &translator, const QString &language, const QString &directory)

@@ -13,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <tiffio.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -22,9 +23,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -104,6 +108,25 @@ bool cancelled(const std::atomic_bool *cancel, Document::LoadError *error, QStri
     return true;
 }
 
+// libtiff, which Qt's TIFF reader uses, writes its remarks straight to the terminal: an
+// unknown private tag, or the reader's probe of the first bytes, on files that read fine. They
+// go to the load log instead; a picture that cannot be read is reported by the reader itself.
+void tiffRemark(const char *module, const char *format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    qCDebug(lcLoad) << "libtiff:" << (module ? module : "") << text;
+}
+
+void quietImageLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetWarningHandler(tiffRemark);
+        TIFFSetErrorHandler(tiffRemark);
+    });
+}
+
 // The size a reader's picture has once turned upright by its orientation (EXIF).
 QSize uprightSize(QImageReader &reader)
 {
@@ -113,31 +136,33 @@ QSize uprightSize(QImageReader &reader)
 }
 
 // For a picture of a kind whose reader is not installed, which package brings it; empty for
-// anything else. Told by the file's signature.
+// anything else, a damaged file of a kind that can be read included. Told by the file's
+// signature.
 QString missingReader(const QByteArray &bytes)
 {
     struct Kind
     {
         const char *name;
         const char *package;
+        const char *format; // Qt's name of the format, as its reader registers it
     };
-    Kind kind{nullptr, nullptr};
+    Kind kind{nullptr, nullptr, nullptr};
     const QByteArray brand = bytes.mid(8, 4);
     if (bytes.mid(4, 4) == "ftyp") {
         if (brand == "avif" || brand == "avis")
-            kind = {"AVIF", "kimageformat-plugins"};
+            kind = {"AVIF", "kimageformat-plugins", "avif"};
         else if (brand.startsWith("hei") || brand.startsWith("hev") || brand == "mif1"
                  || brand == "msf1")
-            kind = {"HEIC", "kimageformat-plugins"};
+            kind = {"HEIC", "kimageformat-plugins", "heif"};
     } else if (bytes.startsWith("\xff\x0a")
                || bytes.startsWith(QByteArray("\0\0\0\x0cJXL \r\n\x87\n", 12))) {
-        kind = {"JPEG XL", "kimageformat-plugins"};
+        kind = {"JPEG XL", "kimageformat-plugins", "jxl"};
     } else if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
-        kind = {"WebP", "qt5-image-formats-plugins"};
+        kind = {"WebP", "qt5-image-formats-plugins", "webp"};
     } else if (bytes.startsWith("II*") || bytes.startsWith(QByteArray("MM\0*", 4))) {
-        kind = {"TIFF", "qt5-image-formats-plugins"};
+        kind = {"TIFF", "qt5-image-formats-plugins", "tiff"};
     }
-    if (!kind.name)
+    if (!kind.name || QImageReader::supportedImageFormats().contains(kind.format))
         return QString();
     return Document::tr("%1图片需要安装软件包 %2")
             .arg(QLatin1String(kind.name), QLatin1String(kind.package));
@@ -226,6 +251,7 @@ public:
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
+            quietImageLibraries();
             const QByteArray format = QImageReader::imageFormat(&buffer);
             if (format.isEmpty()) {
                 const QString missing = missingReader(bytes);
@@ -528,6 +554,7 @@ QImage Document::decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    quietImageLibraries();
     QImageReader reader(&buffer);
     // A photo stored sideways comes out upright.
     reader.setAutoTransform(true);

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QShortcut>
 #include <QSizeGrip>
@@ -184,6 +185,7 @@ void MainWindow::connectActions()
             [this](bool on) { doc->editPageNumbers(on); });
     connect(a.cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
     connect(a.checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
+    connect(a.updateAtStartAct, &QAction::toggled, this, &MainWindow::onUpdateAtStartToggled);
     a.pageBreaksAct->setChecked(UserSettings().pageBreaks());
     connect(a.pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
     for (auto it = a.paperActs.cbegin(); it != a.paperActs.cend(); ++it) {
@@ -331,6 +333,24 @@ void MainWindow::onPaperChosen(Document::Paper paper)
 void MainWindow::onCheckUpdatesClicked()
 {
     FvUpdater::instance()->CheckForUpdatesNotSilent();
+}
+
+void MainWindow::setUpdateCheck(bool on, StoreSwitch store)
+{
+    storeUpdateCheck = std::move(store);
+    const QSignalBlocker quiet(acts->updateAtStartAct);
+    acts->updateAtStartAct->setChecked(on);
+}
+
+void MainWindow::onUpdateAtStartToggled(bool on)
+{
+    QString error;
+    if (!storeUpdateCheck || storeUpdateCheck(on, &error))
+        return;
+    // Not stored: the menu shows what the next start will do.
+    const QSignalBlocker quiet(acts->updateAtStartAct);
+    acts->updateAtStartAct->setChecked(!on);
+    reportError(tr("无法保存“启动时检查更新”的设置。") + QLatin1Char('\n') + error);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

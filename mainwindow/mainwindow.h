@@ -38,6 +38,10 @@ public:
 
     void setLanguage(const QString &code) { language = code; }
     void setAutoPage(bool on) { autoPage = on; }
+    // Whether the update check at start is on, and how Help → Check at start stores a change
+    // (false with an error text when it cannot).
+    using StoreSwitch = std::function<bool(bool on, QString *error)>;
+    void setUpdateCheck(bool on, StoreSwitch store);
 
     // Loads and paginates a picture or the first page of a PDF, off the GUI thread: the bands
     // show as their rows arrive, and loadFinished() tells the end. On failure the notice names
@@ -113,6 +117,7 @@ private slots:
     void onTwoColsClicked();
     void onPageBreaksToggled(bool on);
     void onCheckUpdatesClicked();
+    void onUpdateAtStartToggled(bool on);
     void onPasteClicked();
     void onPaperChosen(Document::Paper paper);
 
@@ -166,6 +171,7 @@ private:
     PopUp *notice;
     bool autoPage = true;
     QString language;
+    StoreSwitch storeUpdateCheck;
 
     // The document the scenes show: the loaded one, or the one a load is filling.
     Document *shown = nullptr;

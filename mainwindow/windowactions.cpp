@@ -115,6 +115,9 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     window->addAction(cancelAct);
 
     checkUpdatesAct = makeAction(this, QString(), tr("检查更新(&C)"), tr("检查是否有新版本"), true);
+    updateAtStartAct = makeAction(this, QString(), tr("启动时检查更新(&S)"),
+                                  tr("每次启动时询问是否有新版本"), true);
+    updateAtStartAct->setCheckable(true);
 
     pageBreaksAct = makeAction(
             this, QString(), tr("按空白行分页(&B)"),
@@ -193,8 +196,10 @@ void WindowActions::createMenus(QMainWindow *window)
     helpMenu = window->menuBar()->addMenu(tr("帮助(&H)"));
     helpMenu->addAction(helpAct);
     // A build without the update check (a distribution's) offers none.
-    if (PAGIMO_UPDATE_CHECK)
+    if (PAGIMO_UPDATE_CHECK) {
         helpMenu->addAction(checkUpdatesAct);
+        helpMenu->addAction(updateAtStartAct);
+    }
 }
 
 void WindowActions::createToolBars(QMainWindow *window)

@@ -42,6 +42,8 @@ public:
     QAction *undoAct;
     QAction *redoAct;
     QAction *checkUpdatesAct;
+    // Whether the update feed is asked at each start (checkable).
+    QAction *updateAtStartAct;
     QAction *cancelAct;
     QAction *pasteAct;
     // The papers of File → Paper, one checkable action each.

@@ -21,6 +21,7 @@ case $1 in
         out=$(mktemp -d)
         trap 'rm -rf "$out"' EXIT
         (cd "$2" && cpack -G DEB -B "$out" >/dev/null)
-        lintian --fail-on error,warning "$out"/pagimo_*.deb ;;
+        # Every tag fails, down to the pedantic ones; overrides carry their reasons.
+        lintian -I --pedantic --fail-on error,warning,info,pedantic "$out"/pagimo_*.deb ;;
     *) echo "usage: $0 man|desktop|appstream|deb ..." >&2; exit 2 ;;
 esac

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,6 +30,8 @@ private slots:
     void refusals_data();
     void refusals();
     void streamsPastWindowBudget();
+    void missingReaderNamesItsPackage_data();
+    void missingReaderNamesItsPackage();
 
 private:
     QTemporaryDir dir;
@@ -278,6 +282,49 @@ void tst_BatchExporter::refusals()
     QCOMPARE(QImage(other), picture);
     QVERIFY(!QFile::exists(folder + "/out.pdf"));
     QCOMPARE(QDir(folder).entryList({"*.part", "*.pdf"}, QDir::Files), QStringList());
+}
+
+void tst_BatchExporter::missingReaderNamesItsPackage_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("webp") << QByteArray("WEBP") << "WebP";
+    QTest::newRow("tiff") << QByteArray("TIFF") << "TIFF";
+}
+
+// Where Qt finds none of its image plugins, a picture that needs one names the format and the
+// Debian package that brings it.
+void tst_BatchExporter::missingReaderNamesItsPackage()
+{
+    QFETCH(QByteArray, format);
+    if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
+        QSKIP("no writer for this format is installed to make the picture");
+    const QString folder = dir.filePath(QStringLiteral("noplugins-") + format);
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/plugins")));
+    // The exporter beside a qt.conf that sends Qt to a plugin folder with the platforms alone.
+    QVERIFY(QFile::link(QLibraryInfo::location(QLibraryInfo::PluginsPath)
+                                + QStringLiteral("/platforms"),
+                        folder + QStringLiteral("/plugins/platforms")));
+    const QString program = folder + QStringLiteral("/pagimo-export");
+    QVERIFY(QFile::copy(QStringLiteral(PAGIMO_EXPORT_BINARY), program));
+    QFile conf(folder + QStringLiteral("/qt.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Paths]\nPlugins=" + (folder + QStringLiteral("/plugins")).toUtf8() + "\n");
+    conf.close();
+    const QString picture = folder + QStringLiteral("/long.") + format.toLower();
+    QImageWriter writer(picture, format);
+    QVERIFY2(writer.write(TestSupport::stripWithDarkRows(300, 1000, {})),
+             qPrintable(writer.errorString()));
+
+    QProcess process;
+    process.start(program, {picture, folder + QStringLiteral("/out.pdf")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QFETCH(QString, message);
+    QVERIFY2(err.contains(message) && err.contains(QStringLiteral("qt5-image-formats-plugins")),
+             qPrintable(err));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/out.pdf")));
 }
 
 // A PNG too large for the window is exported in a few bands' memory: the same pages as with

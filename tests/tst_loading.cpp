@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDataStream>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QDir>
 #include <QGraphicsScene>
@@ -18,8 +19,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cstdio>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,57 @@ void writeFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
+// A grey little-endian TIFF of width x height striped rows, in one strip, with a private tag
+// (65000) that libtiff does not know. stripBytes other than width * height gives a strip the
+// file does not hold.
+QByteArray tiffWithPrivateTag(int width, int height, quint32 stripBytes)
+{
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y)
+        pixels.append(QByteArray(width, char((y / 20) % 2 ? 255 : 40)));
+    QByteArray tiff("II*\0", 4);
+    QDataStream out(&tiff, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(8 + pixels.size());
+    out.writeRawData(pixels.constData(), pixels.size());
+    const quint32 entries[][3] = {{256, 3, quint32(width)},
+                                  {257, 3, quint32(height)},
+                                  {258, 3, 8},
+                                  {259, 3, 1},
+                                  {262, 3, 1},
+                                  {273, 4, 8},
+                                  {277, 3, 1},
+                                  {278, 3, quint32(height)},
+                                  {279, 4, stripBytes},
+                                  {65000, 4, 1234}};
+    out << quint16(std::size(entries));
+    for (const auto &entry : entries) {
+        out << quint16(entry[0]) << quint16(entry[1]) << quint32(1);
+        if (entry[1] == 3)
+            out << quint16(entry[2]) << quint16(0);
+        else
+            out << entry[2];
+    }
+    out << quint32(0);
+    return tiff;
+}
+
+// What the code run by call writes on the process's standard error.
+template<typename Call> QByteArray standardErrorOf(Call call)
+{
+    fflush(stderr);
+    QTemporaryFile capture;
+    capture.open();
+    const int saved = dup(2);
+    dup2(capture.handle(), 2);
+    call();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
 } // namespace
 
 class tst_Loading : public QObject
@@ -62,6 +119,7 @@ private slots:
     void otherFormats();
     void layoutSurvivesLoad();
     void exifOrientation();
+    void tiffRemarksStayOffTheTerminal();
     void cancelKeepsDocument();
 
 private:
@@ -314,6 +372,34 @@ void tst_Loading::exifOrientation()
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
     QCOMPARE(window.document()->bands().size(), 3);
+}
+
+// libtiff's remarks on a good file (a private tag it does not know) stay off the terminal; a
+// TIFF whose data is missing still fails with a message.
+void tst_Loading::tiffRemarksStayOffTheTerminal()
+{
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        QSKIP("no TIFF reader is installed");
+    const QString good = dir.filePath("private-tag.tif");
+    writeFile(good, tiffWithPrivateTag(64, 2000, 64 * 2000));
+    Document::LoadError error = Document::LoadError::None;
+    QImage image;
+    const QByteArray said = standardErrorOf([&] { image = Document::readImage(good, &error); });
+    QCOMPARE(error, Document::LoadError::None);
+    QCOMPARE(image.size(), QSize(64, 2000));
+    QVERIFY2(said.isEmpty(), said.constData());
+
+    const QString broken = dir.filePath("missing-strip.tif");
+    QByteArray bytes = tiffWithPrivateTag(64, 2000, 64 * 2000);
+    // The strip's offset pointed past the end of the file.
+    const int offsetEntry = bytes.indexOf(QByteArray::fromHex("1101040001000000"));
+    QVERIFY(offsetEntry > 0);
+    bytes.replace(offsetEntry + 8, 4, QByteArray::fromHex("00000010"));
+    writeFile(broken, bytes);
+    MainWindow window;
+    QVERIFY(!TestSupport::load(window, broken));
+    const QString notice = window.popUp()->findChild<QLabel *>()->text();
+    QVERIFY2(notice.contains(QStringLiteral("不支持的图片格式或文件已损坏")), qPrintable(notice));
 }
 
 void tst_Loading::layoutSurvivesLoad()

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "buildconfig.h"
 #include "views/pageitem.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/outputdialogs.h"
@@ -82,6 +83,7 @@ private slots:
     void keysAreUnique();
     void paste_data();
     void paste();
+    void updateCheckSwitch();
 
 private:
     QTemporaryDir dir;
@@ -181,8 +183,10 @@ void tst_MainWindow::structure()
         QTEST(menus, "menus");
         QTEST(entries(window.actions().fileMenu->actions()), "file");
         QTEST(entries(window.actions().editMenu->actions()), "edit");
-        QCOMPARE(window.actions().helpMenu->actions(),
-                 (QList<QAction *>{window.actions().helpAct, window.actions().checkUpdatesAct}));
+        QList<QAction *> help{window.actions().helpAct};
+        if (PAGIMO_UPDATE_CHECK)
+            help << window.actions().checkUpdatesAct << window.actions().updateAtStartAct;
+        QCOMPARE(window.actions().helpMenu->actions(), help);
         QTEST(entries(window.actions().mainToolBar->actions(), true), "toolbar");
         QTEST(window.statusBar()->currentMessage(), "status");
         QCOMPARE(window.actions().saveAct->statusTip(),
@@ -204,7 +208,8 @@ void tst_MainWindow::actionsBeforeLoad()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QList<QAction *> enabled{window.actions().openAct,         window.actions().exitAct,
                                    window.actions().helpAct,         window.actions().pageBreaksAct,
-                                   window.actions().checkUpdatesAct, window.actions().pasteAct};
+                                   window.actions().checkUpdatesAct, window.actions().pasteAct,
+                                   window.actions().updateAtStartAct};
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->menu() || action->parent() != &window)
             continue;
@@ -729,6 +734,49 @@ void tst_MainWindow::paste()
     QVERIFY(saved.wait());
     QVERIFY(saved.first().first().toBool());
     QCOMPARE(TestSupport::readPdf(file).count, window.document()->sheets().size());
+}
+
+// Help → Check at start stores the switch for later starts; a switch that cannot be stored
+// stays as it was, and the window says why.
+void tst_MainWindow::updateCheckSwitch()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<bool> stored;
+    bool writable = true;
+    window.setUpdateCheck(true, [&](bool on, QString *error) {
+        if (!writable) {
+            *error = QStringLiteral("/home/u/.config/pagimo/user.ini: read-only");
+            return false;
+        }
+        stored << on;
+        return true;
+    });
+    QAction *act = window.actions().updateAtStartAct;
+    QVERIFY(act->isCheckable() && act->isChecked());
+    QVERIFY(stored.isEmpty()); // showing the setting is not a change
+    act->trigger();
+    QCOMPARE(stored, QList<bool>{false});
+    QVERIFY(!act->isChecked());
+
+    writable = false;
+    act->trigger();
+    QVERIFY(!act->isChecked());
+    QCOMPARE(stored, QList<bool>{false});
+    const QString notice = window.popUp()->findChild<QLabel *>()->text();
+    QVERIFY2(notice.contains(QStringLiteral("read-only")), qPrintable(notice));
+
+    // Through the settings files themselves: the switch lands in the config folder's user.ini.
+    const QStringList files{dir.filePath("bin/user.ini"), dir.filePath("config/pagimo/user.ini")};
+    window.setUpdateCheck(readUpdateCheck(files), [files](bool on, QString *error) {
+        return writeUpdateCheck(files, on, error);
+    });
+    QCOMPARE(act->isChecked(), bool(PAGIMO_UPDATE_CHECK));
+    act->trigger();
+    QCOMPARE(readUpdateCheck(files), false);
+    QVERIFY(QFileInfo::exists(files[1]));
+    QVERIFY(!QFileInfo::exists(files[0]));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,10 +1,13 @@
 #include "app/settings.h"
 
+#include "buildconfig.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QFile>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <QTranslator>
@@ -18,80 +21,181 @@ private slots:
     void readSetting();
     void language_data();
     void language();
+    void systemLocale_data();
+    void systemLocale();
     void autoPage_data();
     void autoPage();
-    void neverWritesTheFile();
+    void readingNeverWrites();
+    void writeSetting_data();
+    void writeSetting();
+    void writeFailureIsReported();
+    void configFolder();
     void catalogue();
     void resourcesAreEmbedded_data();
     void resourcesAreEmbedded();
     void feedUrl();
 
 private:
-    QString writeIni(const QByteArray &content);
+    // The file beside the executable and the config folder's, in a fresh folder each; a null
+    // content makes no file.
+    QStringList pair(const QByteArray &beside, const QByteArray &config,
+                     const QString &configFolder = QStringLiteral("config"));
+    static QByteArray readAll(const QString &path);
     QTemporaryDir dir;
-    int files = 0;
+    int sets = 0;
 };
 
-QString tst_Settings::writeIni(const QByteArray &content)
+QStringList tst_Settings::pair(const QByteArray &beside, const QByteArray &config,
+                               const QString &configFolder)
 {
-    const QString path = dir.filePath(QStringLiteral("user%1.ini").arg(++files));
+    const QString base = dir.filePath(QString::number(++sets));
+    const QStringList paths{base + QStringLiteral("/bin/user.ini"),
+                            base + QLatin1Char('/') + configFolder + QStringLiteral("/user.ini")};
+    const QByteArray contents[] = {beside, config};
+    for (int i = 0; i < 2; ++i) {
+        if (contents[i].isNull())
+            continue;
+        QDir().mkpath(QFileInfo(paths[i]).absolutePath());
+        QFile file(paths[i]);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(contents[i]);
+    }
+    return paths;
+}
+
+QByteArray tst_Settings::readAll(const QString &path)
+{
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-    return path;
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void tst_Settings::readSetting_data()
 {
-    QTest::addColumn<QByteArray>("content"); // null: no file at all
-    QTest::addColumn<bool>("emptyPath");
+    QTest::addColumn<QByteArray>("beside"); // null: no file at all
+    QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("in group") << QByteArray("[config]\nlanguage=en\n") << false << "language"
-                              << true << "en";
-    QTest::newRow("absent key") << QByteArray("[config]\nlanguage=en\n") << false << "autopage"
-                                << true << "";
-    QTest::newRow("missing file") << QByteArray() << false << "language" << true << "";
-    QTest::newRow("outside group") << QByteArray("language=en\n[other]\nlanguage=en\n") << false
-                                   << "language" << true << "";
-    QTest::newRow("empty key") << QByteArray("[config]\nlanguage=en\n") << false << "" << false
+    const QByteArray none;
+    QTest::newRow("beside only") << QByteArray("[config]\nlanguage=en\n") << none << "language"
+                                 << true << "en";
+    QTest::newRow("config only") << none << QByteArray("[config]\nlanguage=en\n") << "language"
+                                 << true << "en";
+    QTest::newRow("beside wins") << QByteArray("[config]\nlanguage=zh\n")
+                                 << QByteArray("[config]\nlanguage=en\n") << "language" << true
+                                 << "zh";
+    QTest::newRow("empty beside falls through")
+            << QByteArray("[config]\nlanguage=\n") << QByteArray("[config]\nlanguage=en\n")
+            << "language" << true << "en";
+    QTest::newRow("absent key") << QByteArray("[config]\nlanguage=en\n") << none << "autopage"
+                                << false << "";
+    QTest::newRow("no files") << none << none << "language" << false << "";
+    QTest::newRow("outside group") << QByteArray("language=en\n[other]\nlanguage=en\n") << none
+                                   << "language" << false << "";
+    QTest::newRow("empty key") << QByteArray("[config]\nlanguage=en\n") << none << "" << false
                                << "";
-    QTest::newRow("empty path") << QByteArray() << true << "language" << false << "";
 }
 
 void tst_Settings::readSetting()
 {
-    QFETCH(QByteArray, content);
-    QFETCH(bool, emptyPath);
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, config);
     QFETCH(QString, key);
-    const QString path = emptyPath ? QString()
-            : content.isNull()     ? dir.filePath(QStringLiteral("absent.ini"))
-                                   : writeIni(content);
     QString value = QStringLiteral("stale");
-    QTEST(::readSetting(path, key, value), "result");
+    QTEST(::readSetting(pair(beside, config), key, value), "result");
     QTEST(value, "value");
 }
 
 void tst_Settings::language_data()
 {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("beside");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("code");
-    QTest::newRow("no file") << QByteArray() << "zh";
-    QTest::newRow("en") << QByteArray("[config]\nlanguage=en\n") << "en";
-    QTest::newRow("EN") << QByteArray("[config]\nlanguage=EN\n") << "zh";
-    QTest::newRow("en_US") << QByteArray("[config]\nlanguage=en_US\n") << "zh";
-    QTest::newRow("empty") << QByteArray("[config]\nlanguage=\n") << "zh";
-    QTest::newRow("key outside group") << QByteArray("language=en\n") << "zh";
+    const QByteArray none;
+    const QByteArray en("[config]\nlanguage=en\n");
+    const QByteArray zh("[config]\nlanguage=zh\n");
+    QTest::newRow("beside en") << en << none << "zh_CN.UTF-8"
+                               << "en";
+    QTest::newRow("beside zh over config en") << zh << en << "en_US.UTF-8"
+                                              << "zh";
+    QTest::newRow("config en") << none << en << "zh_CN.UTF-8"
+                               << "en";
+    QTest::newRow("config zh") << none << zh << "en_GB.UTF-8"
+                               << "zh";
+    QTest::newRow("EN means zh") << QByteArray("[config]\nlanguage=EN\n") << none << "en_US"
+                                 << "zh";
+    QTest::newRow("en_US means zh") << QByteArray("[config]\nlanguage=en_US\n") << none << "en_US"
+                                    << "zh";
+    QTest::newRow("empty: locale") << QByteArray("[config]\nlanguage=\n") << none << "en_US"
+                                   << "en";
+    QTest::newRow("outside group: locale") << QByteArray("language=en\n") << none << "C"
+                                           << "zh";
+    QTest::newRow("locale zh_CN") << none << none << "zh_CN.UTF-8"
+                                  << "zh";
+    QTest::newRow("locale zh_TW") << none << none << "zh_TW.UTF-8"
+                                  << "zh";
+    QTest::newRow("locale en_US") << none << none << "en_US.UTF-8"
+                                  << "en";
+    QTest::newRow("locale de_DE") << none << none << "de_DE.UTF-8"
+                                  << "en";
+    QTest::newRow("locale C") << none << none << "C"
+                              << "zh";
+    QTest::newRow("locale C.UTF-8") << none << none << "C.UTF-8"
+                                    << "zh";
+    QTest::newRow("locale POSIX") << none << none << "POSIX"
+                                  << "zh";
+    QTest::newRow("no locale") << none << none << ""
+                               << "zh";
 }
 
 void tst_Settings::language()
 {
-    QFETCH(QByteArray, content);
-    const QString path =
-            content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
-    QTEST(readLanguage(path), "code");
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, locale);
+    QTEST(readLanguage(pair(beside, config), locale), "code");
+}
+
+void tst_Settings::systemLocale_data()
+{
+    QTest::addColumn<QByteArray>("all");
+    QTest::addColumn<QByteArray>("messages");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("LANG") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8")
+                          << "de_DE.UTF-8";
+    QTest::newRow("LC_MESSAGES over LANG") << QByteArray() << QByteArray("zh_CN.UTF-8")
+                                           << QByteArray("en_US.UTF-8") << "zh_CN.UTF-8";
+    QTest::newRow("LC_ALL over all")
+            << QByteArray("C") << QByteArray("zh_CN.UTF-8") << QByteArray("en_US.UTF-8") << "C";
+    QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray() << "";
+}
+
+void tst_Settings::systemLocale()
+{
+    QFETCH(QByteArray, all);
+    QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, lang);
+    const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    const QByteArray values[] = {all, messages, lang};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = qgetenv(names[i]);
+        if (values[i].isEmpty())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], values[i]);
+    }
+    const QString name = systemLocaleName();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isEmpty())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    QTEST(name, "name");
 }
 
 void tst_Settings::autoPage_data()
@@ -112,32 +216,94 @@ void tst_Settings::autoPage_data()
 void tst_Settings::autoPage()
 {
     QFETCH(QByteArray, content);
-    const QString path =
-            content.isNull() ? dir.filePath(QStringLiteral("none.ini")) : writeIni(content);
-    QTEST(readAutoPage(path), "on");
+    QFETCH(bool, on);
+    // From either file.
+    QCOMPARE(readAutoPage(pair(content, QByteArray())), on);
+    QCOMPARE(readAutoPage(pair(QByteArray(), content)), on);
     // The update check is the same kind of switch, where the build has it at all.
     QByteArray update = content;
     update.replace("autopage", "updatecheck");
-    const QString updatePath = content.isNull() ? path : writeIni(update);
-    const bool built = readUpdateCheck(dir.filePath(QStringLiteral("none.ini")));
-    QFETCH(bool, on);
-    QCOMPARE(readUpdateCheck(updatePath), on && built);
+    QCOMPARE(readUpdateCheck(pair(QByteArray(), update)), on && PAGIMO_UPDATE_CHECK);
 }
 
-void tst_Settings::neverWritesTheFile()
+void tst_Settings::readingNeverWrites()
 {
-    const QString missing = dir.filePath(QStringLiteral("never.ini"));
+    const QStringList missing = pair(QByteArray(), QByteArray());
     readLanguage(missing);
     readAutoPage(missing);
-    QVERIFY(!QFileInfo::exists(missing));
+    readUpdateCheck(missing);
+    for (const QString &path : missing)
+        QVERIFY(!QFileInfo::exists(path));
 
     const QByteArray content("; hand-written\n[config]\nlanguage = en\nautopage=Off\n");
-    const QString path = writeIni(content);
-    readLanguage(path);
-    readAutoPage(path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), content);
+    const QStringList paths = pair(content, QByteArray());
+    readLanguage(paths);
+    readAutoPage(paths);
+    QCOMPARE(readAll(paths.first()), content);
+}
+
+void tst_Settings::writeSetting_data()
+{
+    QTest::addColumn<QByteArray>("beside");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QByteArray>("besideAfter"); // null: no file
+    QTest::addColumn<QByteArray>("configAfter");
+    const QByteArray none;
+    QTest::newRow("no files: the config folder's")
+            << none << none << none << QByteArray("[config]\nupdatecheck=false\n");
+    QTest::newRow("config file kept, key replaced")
+            << none << QByteArray("; mine\n[config]\nlanguage=en\nupdatecheck = true\n[x]\na=1\n")
+            << none << QByteArray("; mine\n[config]\nlanguage=en\nupdatecheck=false\n[x]\na=1\n");
+    QTest::newRow("key added to its group")
+            << none << QByteArray("[x]\nupdatecheck=true\n[config]\nlanguage=en\n") << none
+            << QByteArray("[x]\nupdatecheck=true\n[config]\nupdatecheck=false\nlanguage=en\n");
+    QTest::newRow("group added") << none << QByteArray("[x]\na=1") << none
+                                 << QByteArray("[x]\na=1\n[config]\nupdatecheck=false\n");
+    QTest::newRow("beside file naming the key is written")
+            << QByteArray("[config]\nupdatecheck=1\n") << QByteArray("[config]\nlanguage=en\n")
+            << QByteArray("[config]\nupdatecheck=false\n") << QByteArray("[config]\nlanguage=en\n");
+    QTest::newRow("beside file without the key is left")
+            << QByteArray("[config]\nlanguage=en\n") << none
+            << QByteArray("[config]\nlanguage=en\n") << QByteArray("[config]\nupdatecheck=false\n");
+}
+
+void tst_Settings::writeSetting()
+{
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, config);
+    // The config file lies in a folder of its own that may not exist yet.
+    const QStringList paths = pair(beside, config, QStringLiteral("new/folder"));
+    QVERIFY(writeUpdateCheck(paths, false));
+    QFETCH(QByteArray, besideAfter);
+    QFETCH(QByteArray, configAfter);
+    QCOMPARE(readAll(paths[0]), besideAfter);
+    QCOMPARE(readAll(paths[1]), configAfter);
+    QCOMPARE(readUpdateCheck(paths), false);
+    QVERIFY(writeUpdateCheck(paths, true));
+    QCOMPARE(readUpdateCheck(paths), bool(PAGIMO_UPDATE_CHECK));
+}
+
+void tst_Settings::writeFailureIsReported()
+{
+    // A folder where the file should be: nothing can be written there.
+    const QString blocked = dir.filePath(QStringLiteral("blocked.ini"));
+    QVERIFY(QDir().mkpath(blocked));
+    QString error;
+    QVERIFY(!writeUpdateCheck({blocked}, false, &error));
+    QVERIFY2(error.contains(QStringLiteral("blocked.ini")), qPrintable(error));
+}
+
+void tst_Settings::configFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/pagimo/user.ini");
+    QCoreApplication::setApplicationName(QStringLiteral("pagimo"));
+    QCOMPARE(configSettingsFile(), expected);
+    QCOMPARE(settingsFiles(),
+             QStringList({QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini"),
+                          expected}));
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 void tst_Settings::catalogue()

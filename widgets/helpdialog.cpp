@@ -30,9 +30,10 @@ QString HelpDialog::guide()
               "Ctrl+滚轮、Ctrl+= / Ctrl+- 缩放　Ctrl+0 适合宽度　Home / End 首页 / 末页\n"
               "Esc 取消正在进行的读取、保存或打印　Ctrl+Q 退出\n\n"
               "交流反馈：\n"
-              "网站：https://pagimo.example\n"
-              "邮箱：support@pagimo.example")
-            .arg(QLatin1String(PAGIMO_VERSION));
+              "网站：%2\n"
+              "邮箱：%3")
+            .arg(QLatin1String(PAGIMO_VERSION), QLatin1String(PAGIMO_HOMEPAGE),
+                 QLatin1String(PAGIMO_CONTACT_EMAIL));
 }
 
 HelpDialog::~HelpDialog()

@@ -220,8 +220,8 @@ Ctrl+滚轮、Ctrl+= / Ctrl+- 缩放&#x3000;Ctrl+0 适合宽度&#x3000;Home / En
 Esc 取消正在进行的读取、保存或打印&#x3000;Ctrl+Q 退出
 
 交流反馈：
-网站：https://pagimo.example
-邮箱：support@pagimo.example</source>
+网站：%2
+邮箱：%3</source>
         <translation>Pagimo %1: cuts long pictures into pages of the paper&apos;s proportion to print or save as one PDF file.
 
 Guide:
@@ -238,8 +238,8 @@ Ctrl+wheel, Ctrl+= / Ctrl+- zoom   Ctrl+0 fit the width   Home / End first / las
 Esc cancel a running read, save or print   Ctrl+Q quit
 
 Feedback:
-Website: https://pagimo.example
-E-mail: support@pagimo.example</translation>
+Website: %2
+E-mail: %3</translation>
     </message>
 </context>
 <context>
@@ -440,6 +440,10 @@ E-mail: support@pagimo.example</translation>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
     </message>
+    <message>
+        <source>无法保存“启动时检查更新”的设置。</source>
+        <translation>The setting “Check at start” could not be saved.</translation>
+    </message>
 </context>
 <context>
     <name>OutputJob</name>
@@ -499,6 +503,17 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>无法创建临时文件</source>
         <translation>cannot create the temporary file</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
     </message>
 </context>
 <context>
@@ -768,6 +783,14 @@ E-mail: support@pagimo.example</translation>
     <message>
         <source>Ctrl+Shift+N</source>
         <translation>Ctrl+Shift+N</translation>
+    </message>
+    <message>
+        <source>启动时检查更新(&amp;S)</source>
+        <translation>Check at &amp;Start</translation>
+    </message>
+    <message>
+        <source>每次启动时询问是否有新版本</source>
+        <translation>Ask for a new version each time Pagimo starts</translation>
     </message>
 </context>
 </TS>

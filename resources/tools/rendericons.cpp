@@ -100,7 +100,7 @@ void paintMatrix(QPainter &p, const QRect &area)
     finder(0, n - 7);
 }
 
-QImage contactCard(const QString &svgDir)
+QImage contactCard(const QString &svgDir, const QString &domain)
 {
     QImage image(226, 290, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -137,11 +137,11 @@ QImage contactCard(const QString &svgDir)
     p.setPen(QColor("#5b6b7c"));
     small.setPixelSize(11);
     p.setFont(small);
-    p.drawText(QRect(0, 252, 226, 18), Qt::AlignCenter, QStringLiteral("community.pagimo.example"));
+    p.drawText(QRect(0, 252, 226, 18), Qt::AlignCenter, QStringLiteral("community.") + domain);
     return image;
 }
 
-QImage siteLogo(const QString &svgDir)
+QImage siteLogo(const QString &svgDir, const QString &domain)
 {
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -159,7 +159,7 @@ QImage siteLogo(const QString &svgDir)
     font.setBold(false);
     p.setFont(font);
     p.setPen(QColor("#5b6b7c"));
-    p.drawText(QRect(0, 176, 200, 20), Qt::AlignCenter, QStringLiteral("pagimo.example"));
+    p.drawText(QRect(0, 176, 200, 20), Qt::AlignCenter, domain);
     return image;
 }
 
@@ -168,12 +168,14 @@ QImage siteLogo(const QString &svgDir)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pagimo_rendericons SOURCE_DIR OUTPUT_DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: pagimo_rendericons SOURCE_DIR OUTPUT_DIR DOMAIN\n");
         return 2;
     }
     const QString source = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
+    // The organisation's domain, written on the contact card and the site logo.
+    const QString domain = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(output + "/icons");
     QDir().mkpath(output + "/images");
 
@@ -191,11 +193,12 @@ int main(int argc, char *argv[])
     for (int size : {16, 24, 32, 48, 256})
         sizes.append(renderSvg(logo, size));
     ok &= writeIco(sizes, output + "/icons/main.ico");
-    ok &= save(sizes.at(3), output + "/pagimo-48.png");
-    ok &= save(sizes.at(4), output + "/pagimo-256.png");
     ok &= save(sizes.at(4), output + "/icons/pagimo.png");
+    // The desktop's icon theme sizes, beside the scalable source.
+    for (int size : {16, 32, 48, 64, 128, 256})
+        ok &= save(renderSvg(logo, size), output + QStringLiteral("/pagimo-%1.png").arg(size));
 
-    ok &= save(contactCard(source), output + "/images/qqgroup.png");
-    ok &= save(siteLogo(source), output + "/images/sitelogo.png");
+    ok &= save(contactCard(source, domain), output + "/images/qqgroup.png");
+    ok &= save(siteLogo(source, domain), output + "/images/sitelogo.png");
     return ok ? 0 : 1;
 }
