@@ -16,7 +16,7 @@ mkdir -p "$out"
 
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
           libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev libisal-dev libqpdf-dev
-          libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev fonts-noto-cjk fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
+          libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev liblz4-dev fonts-noto-cjk fonts-liberation imagemagick img2pdf time poppler-utils libbenchmark-dev python3-pil)
 . bench/packages.sh
 install_missing "${packages[@]}"
 

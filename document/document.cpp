@@ -4,6 +4,7 @@
 
 #include "document/cutplacement.h"
 #include "document/paginator.h"
+#include "document/picturestore.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -316,6 +317,7 @@ std::unique_ptr<Document> Document::snapshot() const
 {
     auto copy = std::make_unique<Document>();
     copy->m_image = m_image;
+    copy->m_store = m_store;
     copy->m_fileName = m_fileName;
     copy->m_fileNames = m_fileNames;
     copy->m_title = m_title;
@@ -363,9 +365,8 @@ void Document::recut(Paper paper)
     const QVector<Band> old = m_bands;
     const int singleMargins = margins(m_singleSheets);
     const int fourUpMargins = margins(m_fourUpSheets);
-    Paginator paginator(m_placement, m_image.size(), m_paper);
-    QVector<Band> bands = paginator.advance(m_image, m_image.height());
-    double ratio = paginator.pageRatio();
+    double ratio = 0;
+    QVector<Band> bands = paginate(&ratio);
     // A cut moved by hand takes the nearest new cut below those already taken, where the two
     // bands it parts could have been dragged to it.
     int kept = 0;
@@ -456,6 +457,57 @@ QStringList Document::naturalOrder(QStringList paths)
     return paths;
 }
 
+bool Document::setPicture(std::shared_ptr<PictureStore> store, const QString &title)
+{
+    if (!store) {
+        m_error = LoadError::NotAPicture;
+        m_errorString = loadFailureMessage();
+        return false;
+    }
+    if (!adopt(std::move(store), QStringList()))
+        return false;
+    m_title = title;
+    return true;
+}
+
+QSize Document::pictureSize() const
+{
+    return m_store ? m_store->size() : m_image.size();
+}
+
+QImage Document::rows(const QRect &area) const
+{
+    if (m_store)
+        return m_store->rows(area);
+    const QRect inside = area & m_image.rect();
+    if (inside.isEmpty())
+        return QImage();
+    // A view of the picture's own rows: the picture does not change once loaded.
+    return QImage(m_image.constScanLine(inside.top()) + inside.left() * (m_image.depth() / 8),
+                  inside.width(), inside.height(), m_image.bytesPerLine(), m_image.format());
+}
+
+double Document::lightRowOffset(const QRectF &band) const
+{
+    if (!m_store)
+        return CutPlacement::lightRowOffset(m_image, band);
+    // The same scan, on the strip's rows alone.
+    const QRect strip = CutPlacement::lightRowStrip(band, pictureRect());
+    const unsigned int row = strip.isEmpty() ? 0 : CutPlacement::findCutRow(rows(strip));
+    return row - 0.3 * band.height() / 2;
+}
+
+QVector<Document::Band> Document::paginate(double *ratio) const
+{
+    if (m_store)
+        return Paginator::run(*m_store, m_placement, m_paper, ratio);
+    Paginator paginator(m_placement, m_image.size(), m_paper);
+    const QVector<Band> bands = paginator.advance(m_image, m_image.height());
+    if (ratio)
+        *ratio = paginator.pageRatio();
+    return bands;
+}
+
 bool Document::setImage(QImage image, const QString &title)
 {
     if (!adopt(std::move(image), QStringList()))
@@ -518,6 +570,8 @@ bool Document::refused(const QSize &size)
 void Document::clear(const QImage &picture, const QStringList &files)
 {
     m_image = picture;
+    m_store.reset();
+    m_arriving = false;
     m_undoStack->clear();
     m_handMovedCuts = 0;
     m_fileName = files.value(0);
@@ -539,9 +593,56 @@ bool Document::adopt(QImage image, const QStringList &files)
     if (refused(image.size()))
         return false;
     clear(image, files);
-    Paginator paginator(m_placement, m_image.size(), m_paper);
-    appendBands(paginator.advance(m_image, m_image.height()));
-    m_pageRatio = paginator.pageRatio();
+    double ratio = 0;
+    appendBands(paginate(&ratio));
+    m_pageRatio = ratio;
+    recordPlacement();
+    emit loaded();
+    return true;
+}
+
+bool Document::adopt(std::shared_ptr<PictureStore> store, const QStringList &files)
+{
+    if (refused(store->size()))
+        return false;
+    clear(QImage(), files);
+    m_store = std::move(store);
+    double ratio = 0;
+    appendBands(paginate(&ratio));
+    m_pageRatio = ratio;
+    recordPlacement();
+    emit loaded();
+    return true;
+}
+
+void Document::beginStored(std::shared_ptr<PictureStore> store, const QStringList &files)
+{
+    clear(QImage(), files);
+    if (refused(store->size()))
+        return;
+    m_store = std::move(store);
+    m_arriving = true;
+}
+
+void Document::addBands(const QVector<Band> &bands, double pageRatio)
+{
+    if (!m_arriving || bands.isEmpty())
+        return;
+    const int first = m_bands.size();
+    appendBands(bands);
+    emit bandsAdded(first, bands.size());
+    if (pageRatio != m_pageRatio) {
+        m_pageRatio = pageRatio;
+        emit pageRatioChanged(pageRatio);
+    }
+}
+
+bool Document::finishStored(const Origin &origin)
+{
+    if (!m_arriving)
+        return false;
+    m_arriving = false;
+    m_origin = origin;
     recordPlacement();
     emit loaded();
     return true;
@@ -596,6 +697,7 @@ void Document::carryOver(const Document &previous)
 void Document::fail(LoadError error, const QString &errorString)
 {
     m_paginator.reset();
+    m_arriving = false;
     m_error = error;
     m_errorString = errorString;
 }
@@ -608,7 +710,7 @@ void Document::recordPlacement()
     QVector<Band> nominal = m_bands;
     const int height = bandHeight();
     for (int i = 0; i < nominal.size(); ++i) {
-        nominal[i].source = QRectF(0, double(i) * height, m_image.width(), height);
+        nominal[i].source = QRectF(0, double(i) * height, pictureSize().width(), height);
         nominal[i].autoCutOffset = -m_bands.at(i).autoCutOffset;
     }
     m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal, pageRatioOf(m_paper)));
@@ -617,7 +719,7 @@ void Document::recordPlacement()
 
 int Document::bandHeight() const
 {
-    return int(m_image.width() / bandRatioOf(m_paper));
+    return int(pictureSize().width() / bandRatioOf(m_paper));
 }
 
 void Document::repaginate()
@@ -625,12 +727,16 @@ void Document::repaginate()
     if (isEmpty() || isLoading())
         return;
     const QImage picture = m_image;
+    const std::shared_ptr<PictureStore> store = m_store;
     const QStringList files = m_fileNames;
     const Layout layout = m_layout;
     const bool numbers = m_showPageNumbers;
     const QString title = m_title;
     const Origin pdf = m_origin;
-    adopt(picture, files);
+    if (store)
+        adopt(store, files);
+    else
+        adopt(picture, files);
     m_title = title;
     m_origin = pdf;
     m_layout = layout;
@@ -642,7 +748,7 @@ void Document::repaginate()
 void Document::appendBands(const QVector<Band> &bands)
 {
     const int height = bandHeight();
-    const double width = m_image.width();
+    const double width = pictureSize().width();
     // Margins are measured on the band together with its handle gap.
     const double top = defaultMargins * (double(height) + cutGap) / 100;
     const double left = defaultMargins * width / 100;
@@ -723,7 +829,7 @@ void Document::autoCut(int band)
     if (b.autoCutOffset > 0.01 || b.autoCutOffset < -0.01)
         b.autoCutOffset = -b.autoCutOffset;
     else
-        b.autoCutOffset = CutPlacement::lightRowOffset(m_image, b.source);
+        b.autoCutOffset = lightRowOffset(b.source);
     moveCut(band, b.autoCutOffset);
 }
 

@@ -20,6 +20,7 @@
 // rules (loading, cut placement, margins, layout, print scale). Windows and the exporter present
 // and output it; it needs no window.
 class Paginator;
+class PictureStore;
 class QUndoStack;
 
 class Document : public QObject
@@ -137,7 +138,7 @@ public:
     // The picture's name for people: its first file's name without folder and type, or its
     // title; empty for neither (standard input).
     QString displayName() const;
-    bool isEmpty() const { return m_image.isNull(); }
+    bool isEmpty() const { return m_image.isNull() && !m_store; }
     QString fileName() const { return m_fileName; }
     LoadError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
@@ -228,9 +229,28 @@ public:
     // Too large for decoder; the message tells where a larger picture can still go.
     static QString tooLargeMessage(const QSize &size, Decoder decoder = Decoder::Reader);
 
-    // The picture, which any thread may read. While a picture arrives row by row, only the rows
-    // of the bands handed out so far are filled.
+    // The picture, when it is held whole (loads by load(), setImage()), which any thread may
+    // read. While a picture arrives row by row, only the rows of the bands handed out so far are
+    // filled. A null image for a picture kept compressed (store()).
     const QImage &image() const { return m_image; }
+    // The window's picture, kept compressed: only the rows on screen are held decoded. Null
+    // for a picture held whole.
+    const std::shared_ptr<PictureStore> &store() const { return m_store; }
+    // The picture's size, however it is held.
+    QSize pictureSize() const;
+    QRect pictureRect() const { return QRect(QPoint(), pictureSize()); }
+    // The pixels of area within the picture, however it is held (for a compressed picture, in
+    // RGB32 or premultiplied ARGB32); a null image where area misses it. Any thread.
+    QImage rows(const QRect &area) const;
+
+    // Makes store (a whole picture) the document's, named title, and cuts it into bands.
+    bool setPicture(std::shared_ptr<PictureStore> store, const QString &title = QString());
+    // A compressed picture whose bands are cut while it decodes (the window's loader, off the
+    // GUI thread): beginStored() takes it, addBands() the bands that are final so far with the
+    // print scale they give, finishStored() ends it once every band is in.
+    void beginStored(std::shared_ptr<PictureStore> store, const QStringList &files);
+    void addBands(const QVector<Band> &bands, double pageRatio);
+    bool finishStored(const Origin &origin);
 
     // A picture whose rows arrive while it decodes (a load off the GUI thread): the document
     // takes it as it stands, and as rows come, addRows() cuts the bands that are final by then
@@ -240,7 +260,7 @@ public:
     void addRows(const QImage &picture, int rows);
     bool finishPicture(const QImage &picture, const Origin &pdf);
     // Whether a picture is still arriving.
-    bool isLoading() const { return m_paginator != nullptr; }
+    bool isLoading() const { return m_paginator != nullptr || m_arriving; }
     // Ends an arriving picture that could not be read: error() and errorString() say why.
     void fail(LoadError error, const QString &errorString);
 
@@ -323,6 +343,11 @@ signals:
 private:
     // Takes the picture as the document's, from files, and paginates it.
     bool adopt(QImage image, const QStringList &files);
+    bool adopt(std::shared_ptr<PictureStore> store, const QStringList &files);
+    // How far automatic placement moves the cut below band (CutPlacement::lightRowOffset).
+    double lightRowOffset(const QRectF &band) const;
+    // The bands of the whole picture by the current placement and paper, with their print scale.
+    QVector<Band> paginate(double *ratio) const;
     // Whether a picture of this size cannot be a document: the error says why.
     bool refused(const QSize &size);
     void clear(const QImage &picture, const QStringList &files);
@@ -346,6 +371,8 @@ private:
     void recut(Paper paper);
 
     QImage m_image;
+    std::shared_ptr<PictureStore> m_store;
+    bool m_arriving = false; // a compressed picture's bands are still coming
     QString m_fileName;
     QStringList m_fileNames;
     QString m_title;

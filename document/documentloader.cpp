@@ -1,5 +1,9 @@
 #include "document/documentloader.h"
 
+#include "document/paginator.h"
+#include "document/picturememory.h"
+#include "document/picturestore.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 DocumentLoader::DocumentLoader(const QStringList &paths, bool stitch, const Document *previous,
@@ -38,30 +42,72 @@ void DocumentLoader::start()
     const QStringList paths = m_paths;
     const bool stitch = m_stitch;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+    const Document::Placement placement = m_document->placement();
+    const Document::Paper paper = m_document->paper();
     // The worker's reports reach this object on its own thread; it outlives the worker (its
     // destructor waits), and self says whether it is being destroyed.
     QPointer<DocumentLoader> self(this);
     DocumentLoader *receiver = this;
-    m_watcher.setFuture(QtConcurrent::run([paths, stitch, cancel, receiver, self]() -> Result {
+    m_watcher.setFuture(QtConcurrent::run([=]() -> Result {
         Result result;
+        const auto post = [receiver, self](std::shared_ptr<PictureStore> store,
+                                           QVector<Document::Band> bands, double ratio, int rows) {
+            QMetaObject::invokeMethod(
+                    receiver,
+                    [self, store, bands, ratio, rows] {
+                        if (self)
+                            self->bandsArrived(store, bands, ratio, rows);
+                    },
+                    Qt::QueuedConnection);
+        };
+        QImage picture;
         if (paths.size() == 1) {
-            // Rows are handed over as they decode; the picture's rows below them are still
-            // being written, and nobody reads them until they are reported.
-            const Document::RowsDecoded rows = [receiver, self, cancel](const QImage &picture,
-                                                                        int count) {
+            // Rows are compressed and cut into bands as they decode, then given back: the
+            // picture is never held whole.
+            std::shared_ptr<PictureStore> store;
+            std::unique_ptr<Paginator> paginator;
+            bool tooLarge = false;
+            const qint64 budget = Document::decodingBudget();
+            const Document::RowsDecoded rows = [&](const QImage &rowsSoFar, int count) {
                 if (count < 0 || cancel->load())
                     return;
-                QMetaObject::invokeMethod(
-                        receiver,
-                        [self, picture, count] {
-                            if (self)
-                                self->rowsArrived(picture, count);
-                        },
-                        Qt::QueuedConnection);
+                if (!store) {
+                    store = std::make_shared<PictureStore>(rowsSoFar.size(), rowsSoFar.format());
+                    paginator = std::make_unique<Paginator>(placement, rowsSoFar.size(), paper);
+                }
+                store->append(rowsSoFar, count);
+                const QVector<Document::Band> ready = paginator->advance(rowsSoFar, count);
+                PictureMemory::releaseAbove(
+                        rowsSoFar, qMin(store->firstRowNeeded(), paginator->firstRowNeeded()));
+                if (store->compressedBytes() + store->thumbnailBytes() + store->cacheLimit()
+                    > budget) {
+                    tooLarge = true;
+                    cancel->store(true);
+                    return;
+                }
+                if (!ready.isEmpty() || !result.store) {
+                    post(result.store ? nullptr : store, ready, paginator->pageRatio(), count);
+                    result.store = store;
+                }
             };
             // A PDF's page goes along, so that output keeps it vector.
-            result.picture = Document::readImage(paths.first(), &result.error, &result.errorString,
-                                                 rows, cancel.get(), &result.pdf);
+            picture = Document::readImage(paths.first(), &result.error, &result.errorString, rows,
+                                          cancel.get(), &result.pdf, PictureMemory::Use::Passing);
+            if (tooLarge) {
+                result = Result();
+                result.error = Document::LoadError::TooLarge;
+                result.errorString = Document::tooLargeMessage(store->size(),
+                                                               Document::Decoder::PngPassing);
+                return result;
+            }
+            if (store && !picture.isNull()) {
+                store->append(picture, picture.height());
+                result.store = store;
+                result.bands = paginator->advance(picture, picture.height());
+                result.pageRatio = paginator->pageRatio();
+                return result;
+            }
+            result.store.reset();
         } else {
             const auto progress = [receiver, self](int done, int total) {
                 QMetaObject::invokeMethod(
@@ -72,9 +118,16 @@ void DocumentLoader::start()
                         },
                         Qt::QueuedConnection);
             };
-            result.picture = Document::readSeries(paths, stitch, &result.error, &result.errorString,
-                                                  progress, cancel.get());
+            picture = Document::readSeries(paths, stitch, &result.error, &result.errorString,
+                                           progress, cancel.get());
         }
+        if (picture.isNull() || cancel->load())
+            return result;
+        // A picture that came whole: compressed and cut here, then let go.
+        result.store = PictureStore::fromImage(picture);
+        Paginator paginator(placement, picture.size(), paper);
+        result.bands = paginator.advance(picture, picture.height());
+        result.pageRatio = paginator.pageRatio();
         return result;
     }));
 }
@@ -86,18 +139,26 @@ void DocumentLoader::cancel()
     m_cancel->store(true);
 }
 
-void DocumentLoader::rowsArrived(const QImage &picture, int rows)
+void DocumentLoader::begin(const std::shared_ptr<PictureStore> &store)
+{
+    m_begun = true;
+    m_document->beginStored(store, m_paths);
+    if (m_document->isLoading())
+        emit started();
+}
+
+void DocumentLoader::bandsArrived(const std::shared_ptr<PictureStore> &store,
+                                  const QVector<Document::Band> &bands, double pageRatio, int rows)
 {
     if (!m_running || m_cancel->load() || !m_document)
         return;
     if (!m_begun) {
-        m_begun = true;
-        m_document->beginPicture(picture, m_paths);
-        if (m_document->isLoading())
-            emit started();
+        if (!store)
+            return;
+        begin(store);
     }
-    m_document->addRows(picture, rows);
-    emit progress(rows, picture.height());
+    m_document->addBands(bands, pageRatio);
+    emit progress(rows, m_document->pictureSize().height());
 }
 
 void DocumentLoader::workerDone()
@@ -105,16 +166,13 @@ void DocumentLoader::workerDone()
     m_running = false;
     Result result = m_watcher.result();
     if (m_cancel->load() && result.error == Document::LoadError::None)
-        result = Result{QImage(), Document::LoadError::Cancelled, Document::tr("已取消"), {}};
+        result = Result{nullptr, {}, 0, Document::LoadError::Cancelled, Document::tr("已取消"), {}};
     bool loaded = false;
-    if (m_document && !result.picture.isNull()) {
-        if (!m_begun) {
-            m_begun = true;
-            m_document->beginPicture(result.picture, m_paths);
-            if (m_document->isLoading())
-                emit started();
-        }
-        loaded = m_document->finishPicture(result.picture, result.pdf);
+    if (m_document && result.store && result.error == Document::LoadError::None) {
+        if (!m_begun)
+            begin(result.store);
+        m_document->addBands(result.bands, result.pageRatio);
+        loaded = m_document->finishStored(result.pdf);
     } else if (m_document) {
         m_document->fail(result.error, result.errorString);
     }

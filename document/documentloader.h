@@ -6,13 +6,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
 
 // Loads a picture, or a series joined into one, into a new document without holding up the
-// thread that asked: the files are read and decoded on a worker, and the document is fed on the
-// asking thread as the rows arrive, so that the bands that are ready show at once. The document
+// thread that asked: the files are read and decoded on a worker, which keeps the rows
+// compressed (PictureStore) and cuts the bands as they arrive; the document is fed on the asking
+// thread with each band that is ready, so that it shows at once. A picture whose compressed rows
+// would not fit the decoding budget is refused as it decodes. The document
 // being filled is the loader's until taken; a cancelled or failed load leaves the caller's own
 // document untouched, since it never was that one.
 class DocumentLoader : public QObject
@@ -45,12 +48,18 @@ signals:
     void finished(bool loaded);
 
 private:
-    void rowsArrived(const QImage &picture, int rows);
+    // Bands cut on the worker: the first time, the store they come from.
+    void bandsArrived(const std::shared_ptr<PictureStore> &store,
+                      const QVector<Document::Band> &bands, double pageRatio, int rows);
     void workerDone();
+    void begin(const std::shared_ptr<PictureStore> &store);
 
     struct Result
     {
-        QImage picture;
+        // The picture, compressed, and the bands cut on the worker that were not reported yet.
+        std::shared_ptr<PictureStore> store;
+        QVector<Document::Band> bands;
+        double pageRatio = 0;
         Document::LoadError error = Document::LoadError::None;
         QString errorString;
         Document::Origin pdf;

@@ -1,6 +1,10 @@
 #include "document/paginator.h"
 
 #include "document/cutplacement.h"
+#include "document/picturememory.h"
+#include "document/picturestore.h"
+
+#include <cstring>
 
 Paginator::Paginator(Document::Placement placement, const QSize &size, Document::Paper paper)
     : placement(placement)
@@ -87,4 +91,40 @@ QVector<Document::Band> Paginator::advance(const QImage &picture, int rows)
         ready << bands.at(handedOut++);
     }
     return ready;
+}
+
+int Paginator::firstRowNeeded() const
+{
+    return done ? size.height() : int(bands.last().source.y());
+}
+
+QVector<Document::Band> Paginator::run(const PictureStore &store, Document::Placement placement,
+                                       Document::Paper paper, double *ratio)
+{
+    Paginator paginator(placement, store.size(), paper);
+    // The picture's address space, whose rows are written as they are decoded and given back
+    // once the cuts are past them.
+    QImage picture = PictureMemory::allocate(
+            store.size(),
+            store.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+            PictureMemory::Use::Passing);
+    QVector<Document::Band> bands;
+    if (picture.isNull())
+        return bands;
+    const int height = store.size().height();
+    const int chunk = store.blockRows() * 8;
+    for (int top = 0; top < height; top += chunk) {
+        const QRect area(0, top, store.size().width(), qMin(chunk, height - top));
+        const QImage rows = store.readRows(area);
+        if (rows.isNull())
+            break;
+        for (int y = 0; y < rows.height(); ++y)
+            memcpy(picture.scanLine(top + y), rows.constScanLine(y),
+                   size_t(qMin(rows.bytesPerLine(), picture.bytesPerLine())));
+        bands += paginator.advance(picture, area.bottom() + 1);
+        PictureMemory::releaseAbove(picture, paginator.firstRowNeeded());
+    }
+    if (ratio)
+        *ratio = paginator.pageRatio();
+    return bands;
 }

@@ -20,6 +20,15 @@ public:
     // and returns the bands that became final, in order. Call with every row at the end.
     QVector<Document::Band> advance(const QImage &picture, int rows);
 
+    // The first row of the picture that advance() will still read: the rows above it may be
+    // given back.
+    int firstRowNeeded() const;
+
+    // Cuts a compressed picture whole, its rows decoded a block at a time: the bands, and in
+    // ratio the print scale they give.
+    static QVector<Document::Band> run(const PictureStore &store, Document::Placement placement,
+                                       Document::Paper paper, double *ratio);
+
     // The nominal band height: width ÷ the paper's band ratio, in whole rows.
     int bandHeight() const { return height; }
     // The common print scale the bands so far give: lowered as each cut's move makes a band

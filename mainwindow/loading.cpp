@@ -249,7 +249,7 @@ void MainWindow::appendItems(int first, int count)
         fourUpSheets.last()->addPage(page);
         fourUpSheets.last()->update();
     }
-    const double width = shown->image().width();
+    const double width = shown->pictureSize().width();
     const double mainHeight =
             bands.isEmpty() ? 0 : bands.last()->y() + bands.last()->boundingRect().height();
     bandScene->setSceneRect(0, 0, width, mainHeight);

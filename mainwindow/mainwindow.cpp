@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "document/documentloader.h"
+#include "document/picturestore.h"
 #include "logging/logging.h"
 #include "mainwindow/outputdialogs.h"
 #include "mainwindow/usersettings.h"
@@ -530,10 +531,9 @@ void MainWindow::loadPicture(const QImage &picture, const QString &title)
     auto *pasted = new Document(this);
     doc->setPlacement(placement());
     pasted->carryOver(*doc);
-    if (!pasted->setImage(picture.convertToFormat(picture.hasAlphaChannel()
-                                                          ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32),
-                          title)) {
+    // Kept compressed, as a loaded picture is.
+    std::shared_ptr<PictureStore> store = PictureStore::fromImage(picture);
+    if (!pasted->setPicture(std::move(store), title)) {
         reportError(pasted->errorString());
         delete pasted;
         return;

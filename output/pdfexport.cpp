@@ -1,5 +1,7 @@
 #include "output/pdfexport.h"
 
+#include "document/picturestore.h"
+
 #include "buildconfig.h"
 #include "document/document.h"
 #include "document/paginator.h"
@@ -148,10 +150,10 @@ Compressor &threadCompressor()
 // The workers that compress bands of picture's rows: one a core, fewer for large bands, so
 // that the rows of the bands in work, and the buffers each worker keeps, stay bounded however
 // many cores there are.
-QThreadPool *compressionPool(const QImage &picture, const QRect &rows)
+QThreadPool *compressionPool(int depth, const QRect &rows)
 {
     static QThreadPool pool;
-    const double bandBytes = double(rows.width()) * rows.height() * picture.depth() / 8;
+    const double bandBytes = double(rows.width()) * rows.height() * depth / 8;
     pool.setMaxThreadCount(Document::bandsAtOnce(bandBytes));
     return &pool;
 }
@@ -470,7 +472,7 @@ struct Page
 class PageRecorder
 {
 public:
-    PageRecorder(const QImage &picture, QVector<ImageJob> &jobs, const JpegPages *jpeg = nullptr)
+    PageRecorder(const QRect &picture, QVector<ImageJob> &jobs, const JpegPages *jpeg = nullptr)
         : picture(picture)
         , jobs(jobs)
         , jpeg(jpeg)
@@ -481,9 +483,9 @@ public:
     {
         QRectF visible;
         QRectF to;
-        if (!SheetRenderer::visiblePart(target, source, QRectF(picture.rect()), &visible, &to))
+        if (!SheetRenderer::visiblePart(target, source, QRectF(picture), &visible, &to))
             return;
-        const QRect rows = PdfExport::bandRows(source, picture.rect());
+        const QRect rows = PdfExport::bandRows(source, picture);
         if (rows.isEmpty())
             return;
         const QTransform placement(to.width() / visible.width(), 0, 0,
@@ -532,17 +534,24 @@ private:
                 + QByteArray::number(page.images.size()) + " Do\nQ\n";
     }
 
-    const QImage &picture;
+    const QRect picture;
     QVector<ImageJob> &jobs;
     const JpegPages *jpeg;
 };
+
+// Compresses rows of a picture kept compressed: decoded for this image alone, past the cache.
+CompressedImage compressStoredRows(const std::shared_ptr<PictureStore> &store, const QRect &rows)
+{
+    const QImage band = store->readRows(rows);
+    return band.isNull() ? CompressedImage() : compressRows(band, band.rect());
+}
 
 // The rows of the picture that the bands put on pages, in order: each band is on one sheet of
 // the layout, and a band below the picture on none.
 QVector<QRect> pageRows(const Document &document)
 {
     QVector<QRect> all;
-    const QRect picture = document.image().rect();
+    const QRect picture = document.pictureRect();
     for (const Document::Band &band : document.bands()) {
         const QRect rows = PdfExport::bandRows(band.source, picture);
         if (!rows.isEmpty())
@@ -563,7 +572,7 @@ bool prepareJpeg(const Document &document, JpegPages &jpeg)
         return false;
     const QSizeF upright =
             JpegCrop::uprightTransform(jpeg.info).mapRect(QRectF(QPointF(), jpeg.info.stored)).size();
-    if (upright.toSize() != document.image().size())
+    if (upright.toSize() != document.pictureSize())
         return false;
     jpeg.rows = pageRows(document);
     jpeg.tiles = JpegCrop::tiles(jpeg.info, jpeg.rows);
@@ -666,7 +675,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
         }
 
         const Geometry geometry(Document::pageSizeOf(document.paper()));
-        const QImage &picture = document.image();
+        const QRect picture = document.pictureRect();
         // Picture pixels (y down) to the form's points (y up), by the resolution it was
         // rendered at.
         const double pixel = 72.0 / source.dpi;
@@ -688,7 +697,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
                  SheetRenderer::placements(document, sheet)) {
                 QRectF visible, to;
                 if (!SheetRenderer::visiblePart(placement.target, placement.source,
-                                                QRectF(picture.rect()), &visible, &to))
+                                                QRectF(picture), &visible, &to))
                     continue;
                 const double kx = to.width() / visible.width();
                 const double ky = to.height() / visible.height();
@@ -834,7 +843,7 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
     const std::array<int, 4> key = keyOf(rows);
     if (images.count(key) != 0 || written.count(key) != 0)
         return;
-    QThreadPool *pool = compressionPool(picture, rows);
+    QThreadPool *pool = compressionPool(picture.depth(), rows);
     if (passingRows) {
         // Decoding waits for the workers rather than holding ever more rows: as many bands at
         // once as there are workers, and fewer when bands are large (wide pictures).
@@ -942,13 +951,14 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     const QRect full = geometry.full;
 
     const QImage picture = document.image();
+    const std::shared_ptr<PictureStore> store = document.store();
     const QVector<Document::Sheet> &sheets = document.sheets();
     QVector<ImageJob> jobs;
     QVector<Page> pages;
     pages.reserve(sheets.size());
     JpegPages jpeg;
     const bool fromJpeg = prepareJpeg(document, jpeg);
-    PageRecorder recorder(picture, jobs, fromJpeg ? &jpeg : nullptr);
+    PageRecorder recorder(document.pictureRect(), jobs, fromJpeg ? &jpeg : nullptr);
     for (const Document::Sheet &sheet : sheets) {
         Page page;
         const QRectF bounds = sheet.boundingRect();
@@ -1005,10 +1015,14 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                                        .arg(job.rows.top())
                                        .arg(job.rows.bottom()));
             }
-            image = job.rows.isEmpty()
-                    ? QtConcurrent::run(compressOwn, job.own)
-                    : QtConcurrent::run(compressionPool(picture, job.rows), compressRows,
-                                        std::cref(picture), job.rows);
+            if (job.rows.isEmpty())
+                image = QtConcurrent::run(compressOwn, job.own);
+            else if (store)
+                image = QtConcurrent::run(compressionPool(32, job.rows), compressStoredRows, store,
+                                          job.rows);
+            else
+                image = QtConcurrent::run(compressionPool(picture.depth(), job.rows),
+                                          compressRows, std::cref(picture), job.rows);
         }
         compressed.append(image);
     }

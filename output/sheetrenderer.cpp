@@ -2,8 +2,13 @@
 
 #include "logging/logging.h"
 
+#include "document/picturestore.h"
+
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
+
+#include <cmath>
 
 // Rendering runs for every repaint of a sheet; its trace can be enabled on its own.
 
@@ -96,20 +101,57 @@ void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
         painter->drawImage(to, picture, visible);
 }
 
+void drawPicture(QPainter *painter, const Document &document, const QRectF &to,
+                 const QRectF &visible, Detail detail)
+{
+    const PictureStore *store = document.store().get();
+    if (!store) {
+        painter->drawImage(to, document.image(), visible);
+        return;
+    }
+    const int step = store->thumbnailStep();
+    // Device pixels a picture pixel takes.
+    const QTransform &device = painter->deviceTransform();
+    const double scale = to.width() / visible.width() * std::hypot(device.m11(), device.m12());
+    if (detail == Detail::Preview || scale * step <= 1.0 + 1e-6) {
+        painter->drawImage(to, store->thumbnail(),
+                           QRectF(visible.x() / step, visible.y() / step, visible.width() / step,
+                                  visible.height() / step));
+        return;
+    }
+    const QRect rows = visible.toAlignedRect() & store->rect();
+    // Screens are widgets, pixmaps and images; anything else is output, which reads a row once.
+    const int kind = painter->device() ? painter->device()->devType() : 0;
+    const bool output =
+            kind != QInternal::Widget && kind != QInternal::Pixmap && kind != QInternal::Image;
+    const QImage pixels = output ? store->readRows(rows) : store->rows(rows);
+    if (!pixels.isNull())
+        painter->drawImage(to, pixels, visible.translated(-rows.topLeft()));
+}
+
+void drawClipped(QPainter *painter, const Document &document, const QRectF &target,
+                 const QRectF &source, Detail detail)
+{
+    QRectF visible;
+    QRectF to;
+    if (visiblePart(target, source, QRectF(document.pictureRect()), &visible, &to))
+        drawPicture(painter, document, to, visible, detail);
+}
+
 void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
-            const DrawBand &drawBand)
+            const DrawBand &drawBand, Detail detail)
 {
     const QRectF bounds = sheet.boundingRect();
     painter->fillRect(bounds, Qt::white);
     qCDebug(lcRender) << "target:" << bounds;
     for (const Placement &placement : placements(document, sheet)) {
         if (!drawBand) {
-            drawClipped(painter, document.image(), placement.target, placement.source);
+            drawClipped(painter, document, placement.target, placement.source, detail);
             continue;
         }
         QRectF visible;
         QRectF to;
-        if (visiblePart(placement.target, placement.source, QRectF(document.image().rect()),
+        if (visiblePart(placement.target, placement.source, QRectF(document.pictureRect()),
                         &visible, &to))
             drawBand(painter, to, visible);
     }

@@ -40,11 +40,26 @@ bool visiblePart(const QRectF &target, const QRectF &source, const QRectF &pictu
 void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
                  const QRectF &source);
 
+// How sharp the picture must be drawn.
+enum class Detail {
+    Exact,   // its own pixels, unless its reduced copy is as sharp at the scale drawn
+    Preview, // a compressed picture's reduced copy (the sheet previews)
+};
+
+// Draws visible (picture pixels, within the picture) into to. A picture kept compressed is
+// drawn from its reduced copy where detail allows, else from its rows (through the store's cache
+// on screen, past it on printers and PDF devices).
+void drawPicture(QPainter *painter, const Document &document, const QRectF &to,
+                 const QRectF &visible, Detail detail = Detail::Exact);
+// drawClipped() for a document: the part of source below or beside the picture stays blank.
+void drawClipped(QPainter *painter, const Document &document, const QRectF &target,
+                 const QRectF &source, Detail detail = Detail::Exact);
+
 // Draws the part visible of a band's source rows into to; the picture's pixels by default.
 using DrawBand = std::function<void(QPainter *painter, const QRectF &to, const QRectF &visible)>;
 
 // Paints a sheet in its own coordinates: (0, 0) to its bounding rectangle.
 void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
-            const DrawBand &drawBand = DrawBand());
+            const DrawBand &drawBand = DrawBand(), Detail detail = Detail::Exact);
 
 } // namespace SheetRenderer

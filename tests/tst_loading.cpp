@@ -293,8 +293,8 @@ void tst_Loading::pdf()
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
     // The first page of A4, at 144 dpi: sharp enough for print.
-    QCOMPARE(window.document()->image().size(), QSize(1190, 1684));
-    const QImage image = window.document()->image();
+    QCOMPARE(window.document()->pictureSize(), QSize(1190, 1684));
+    const QImage image = window.document()->rows(window.document()->pictureRect());
     QCOMPARE(image.pixelColor(600, 800), QColor(0, 0, 255));
     QCOMPARE(window.bandItems().size(), 1);
 }
@@ -335,7 +335,7 @@ void tst_Loading::otherFormats()
     }
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document()->image().size(), QSize(300, 1000));
+    QCOMPARE(window.document()->pictureSize(), QSize(300, 1000));
 }
 
 // A phone photo stored sideways, marked "rotate 90°" in its EXIF data, opens upright: a

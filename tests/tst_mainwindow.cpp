@@ -722,11 +722,12 @@ void tst_MainWindow::paste()
             QKeySequence(QStringLiteral("Ctrl+V"))));
     window.actions().pasteAct->trigger();
     QTRY_VERIFY(!window.isBusy());
-    QCOMPARE(window.document()->image().width(), width ? width : 300);
+    QCOMPARE(window.document()->pictureSize().width(), width ? width : 300);
     QCOMPARE(window.popUp()->isVisible(), width == 0);
     if (content != "picture")
         return;
-    QCOMPARE(window.document()->image(), picture);
+    QCOMPARE(window.document()->rows(window.document()->pictureRect()),
+             picture.convertToFormat(QImage::Format_RGB32));
     QVERIFY(window.windowTitle().startsWith(QStringLiteral("粘贴的图片")));
     QSignalSpy saved(&window, &MainWindow::saveFinished);
     const QString file = dir.filePath("pasted.pdf");

@@ -160,7 +160,8 @@ void tst_PageItem::droppedCutSnaps()
         QCOMPARE(cut, 1100.0);
     } else {
         QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));
-        QCOMPARE(window->document()->image().pixelColor(350, int(cut)), QColor(Qt::white));
+        QCOMPARE(window->document()->rows(QRect(350, int(cut), 1, 1)).pixelColor(0, 0),
+                 QColor(Qt::white));
     }
 }
 

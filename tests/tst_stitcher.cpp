@@ -206,7 +206,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     std::reverse(files.begin(), files.end()); // dropped in any order, joined by name
     MainWindow window;
     QVERIFY(TestSupport::load(window, files));
-    QCOMPARE(window.document()->image().height(), topBar + content.height() + bottomBar);
+    QCOMPARE(window.document()->pictureSize().height(), topBar + content.height() + bottomBar);
     QCOMPARE(window.document()->fileNames().first(), dir.filePath("chat-1.png"));
     QVERIFY2(window.windowTitle().startsWith("chat-1.png … chat-"),
              qPrintable(window.windowTitle()));
@@ -218,7 +218,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     const QString odd = TestSupport::savePicture(other, dir.path(), "other.png");
     QVERIFY(!TestSupport::load(window, {files.first(), odd}));
     QVERIFY(window.popUp()->findChild<QLabel *>()->text().contains("图片宽度不同"));
-    QCOMPARE(window.document()->image().height(), topBar + content.height() + bottomBar);
+    QCOMPARE(window.document()->pictureSize().height(), topBar + content.height() + bottomBar);
 }
 
 void tst_Stitcher::exporterJoinsInputs()

@@ -75,7 +75,7 @@ void PageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     if (!band.isEmpty()) {
         const QRectF rows = sourceRect();
         const QRectF source(rows.x() + band.x(), rows.y() + band.y(), band.width(), band.height());
-        SheetRenderer::drawClipped(painter, document->image(), band, source);
+        SheetRenderer::drawClipped(painter, *document, band, source);
     }
     const QRectF cut = m_cutRect & exposed;
     if (!cut.isEmpty()) {
@@ -177,11 +177,13 @@ double PageItem::snapped(double delta, double lowest, double highest) const
     const double cut = source.bottom() + delta;
     const double reach = 0.02 * document->bandHeight();
     const QRect strip = QRectF(source.x(), cut - reach, source.width(), 2 * reach).toAlignedRect()
-            & document->image().rect();
+            & document->pictureRect();
     if (strip.height() <= 1)
         return delta;
     // Rows nearest the drop come first, so that of equally blank rows the nearest wins.
-    const QImage rows = document->image().copy(strip);
+    const QImage rows = document->rows(strip);
+    if (rows.isNull())
+        return delta;
     QImage nearestFirst(rows.size(), rows.format());
     QVector<int> order;
     const int middle = qBound(0, int(cut) - strip.y(), rows.height() - 1);
@@ -196,8 +198,8 @@ double PageItem::snapped(double delta, double lowest, double highest) const
                size_t(rows.bytesPerLine()));
     // Whether the page is light is judged around the cut, as automatic placement does.
     const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
-    const bool light = CutPlacement::isLightArea(
-            document->image(), CutPlacement::lightRowStrip(band, document->image().rect()));
+    const QImage around = document->rows(CutPlacement::lightRowStrip(band, document->pictureRect()));
+    const bool light = CutPlacement::isLightArea(around, around.rect());
     const int row = strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
     // Still within the window a drag may move the cut in.
     return qBound(lowest, row - source.bottom(), highest);

@@ -66,7 +66,8 @@ void PreviewItem::togglePageNumbers()
 
 void PreviewItem::render(QPainter *painter)
 {
-    SheetRenderer::render(painter, *document, sheet());
+    SheetRenderer::render(painter, *document, sheet(), SheetRenderer::DrawBand(),
+                          SheetRenderer::Detail::Preview);
 }
 
 void PreviewItem::addPage(PageItem *page)
