@@ -96,8 +96,8 @@ void DocumentLoader::start()
             if (tooLarge) {
                 result = Result();
                 result.error = Document::LoadError::TooLarge;
-                result.errorString = Document::tooLargeMessage(store->size(),
-                                                               Document::Decoder::PngPassing);
+                result.errorString =
+                        Document::tooLargeMessage(store->size(), Document::Decoder::PngPassing);
                 return result;
             }
             if (store && !picture.isNull()) {

@@ -104,10 +104,10 @@ QVector<Document::Band> Paginator::run(const PictureStore &store, Document::Plac
     Paginator paginator(placement, store.size(), paper);
     // The picture's address space, whose rows are written as they are decoded and given back
     // once the cuts are past them.
-    QImage picture = PictureMemory::allocate(
-            store.size(),
-            store.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-            PictureMemory::Use::Passing);
+    QImage picture = PictureMemory::allocate(store.size(),
+                                             store.hasAlpha() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32,
+                                             PictureMemory::Use::Passing);
     QVector<Document::Band> bands;
     if (picture.isNull())
         return bands;

@@ -112,7 +112,7 @@ void PictureStore::append(const QImage &picture, int rows)
         ++m_compressed;
         // Readers may take the block's rows once its thumbnail rows are in too.
         m_stored.store(last && m_compressed == int(m_blocks.size()) ? m_size.height()
-                                                                     : qMin(end, m_reduced),
+                                                                    : qMin(end, m_reduced),
                        std::memory_order_release);
     }
 }
@@ -123,8 +123,8 @@ void PictureStore::compressBlock(const QImage &picture, int index)
     const int count = qMin(m_blockRows, m_size.height() - first);
     const QByteArray raw = packedRows(picture, first, count, m_format, m_bytesPerRow);
     QByteArray packed(LZ4_compressBound(raw.size()), Qt::Uninitialized);
-    const int bytes = LZ4_compress_default(raw.constData(), packed.data(), raw.size(),
-                                           packed.size());
+    const int bytes =
+            LZ4_compress_default(raw.constData(), packed.data(), raw.size(), packed.size());
     packed.resize(qMax(0, bytes));
     packed.squeeze();
     m_compressedBytes.fetch_add(packed.size(), std::memory_order_relaxed);
@@ -166,12 +166,11 @@ void PictureStore::reduceRows(const QImage &picture, int to)
                 const QImage row = direct ? QImage()
                                           : QImage(picture.constScanLine(y), picture.width(), 1,
                                                    picture.bytesPerLine(), picture.format())
-                                                    .convertToFormat(
-                                                            stored == QImage::Format_RGB888
-                                                                    ? QImage::Format_RGB32
-                                                                    : stored);
-                const QRgb *line = reinterpret_cast<const QRgb *>(
-                        direct ? picture.constScanLine(y) : row.constScanLine(0));
+                                                    .convertToFormat(stored == QImage::Format_RGB888
+                                                                             ? QImage::Format_RGB32
+                                                                             : stored);
+                const QRgb *line = reinterpret_cast<const QRgb *>(direct ? picture.constScanLine(y)
+                                                                         : row.constScanLine(0));
                 for (int x = 0; x < width; ++x) {
                     quint32 *sum = &sums[size_t(x) * 4];
                     for (int k = 0; k < step; ++k) {
@@ -222,7 +221,8 @@ PictureStore::Decoded PictureStore::decode(int index) const
     auto image = std::make_shared<QImage>(m_size.width(), count, QImage::Format_RGB32);
     const int width = m_size.width();
     for (int y = 0; y < count; ++y) {
-        const uchar *in = reinterpret_cast<const uchar *>(raw.constData()) + qsizetype(y) * m_bytesPerRow;
+        const uchar *in =
+                reinterpret_cast<const uchar *>(raw.constData()) + qsizetype(y) * m_bytesPerRow;
         QRgb *out = reinterpret_cast<QRgb *>(image->scanLine(y));
         for (int x = 0; x < width; ++x, in += 3)
             out[x] = 0xff000000u | (quint32(in[0]) << 16) | (quint32(in[1]) << 8) | in[2];
@@ -310,4 +310,10 @@ void PictureStore::setCacheLimit(qint64 bytes)
 {
     QMutexLocker lock(&m_mutex);
     m_cacheLimit = qMax<qint64>(0, bytes);
+    while (m_cachedBytes > m_cacheLimit && !m_order.empty()) {
+        const auto entry = m_cache.find(m_order.front());
+        m_cachedBytes -= entry->second.first->sizeInBytes();
+        m_cache.erase(entry);
+        m_order.pop_front();
+    }
 }

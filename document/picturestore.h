@@ -65,6 +65,7 @@ public:
     qint64 cachedBytes() const;
     qint64 heldBytes() const { return compressedBytes() + thumbnailBytes() + cachedBytes(); }
     qint64 cacheLimit() const;
+    // Lets the least recently used blocks go until the cache is within bytes.
     void setCacheLimit(qint64 bytes);
     static constexpr qint64 defaultCacheBytes = 48 * 1024 * 1024;
     // The thumbnail stays within this, and is at most half as wide as the picture.

@@ -696,8 +696,8 @@ VectorResult writeVector(const Document &document, QIODevice *device,
             for (const SheetRenderer::Placement &placement :
                  SheetRenderer::placements(document, sheet)) {
                 QRectF visible, to;
-                if (!SheetRenderer::visiblePart(placement.target, placement.source,
-                                                QRectF(picture), &visible, &to))
+                if (!SheetRenderer::visiblePart(placement.target, placement.source, QRectF(picture),
+                                                &visible, &to))
                     continue;
                 const double kx = to.width() / visible.width();
                 const double ky = to.height() / visible.height();
@@ -1021,8 +1021,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                 image = QtConcurrent::run(compressionPool(32, job.rows), compressStoredRows, store,
                                           job.rows);
             else
-                image = QtConcurrent::run(compressionPool(picture.depth(), job.rows),
-                                          compressRows, std::cref(picture), job.rows);
+                image = QtConcurrent::run(compressionPool(picture.depth(), job.rows), compressRows,
+                                          std::cref(picture), job.rows);
         }
         compressed.append(image);
     }

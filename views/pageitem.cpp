@@ -198,7 +198,8 @@ double PageItem::snapped(double delta, double lowest, double highest) const
                size_t(rows.bytesPerLine()));
     // Whether the page is light is judged around the cut, as automatic placement does.
     const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
-    const QImage around = document->rows(CutPlacement::lightRowStrip(band, document->pictureRect()));
+    const QImage around =
+            document->rows(CutPlacement::lightRowStrip(band, document->pictureRect()));
     const bool light = CutPlacement::isLightArea(around, around.rect());
     const int row = strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
     // Still within the window a drag may move the cut in.
