@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "document/document.h"
 #include "output/pdfexport.h"
+#include "output/textlayer.h"
 #include "output/printing.h"
 #include "output/replacementfile.h"
 
@@ -21,6 +22,10 @@ struct Options
     bool pageNumbers = false;
     bool stitch = true;
     Document::Paper paper = Document::Paper::A4;
+    // Searchable text: the languages to read, empty for none; whether missing language data
+    // only leaves the text out.
+    QString ocrLanguages;
+    bool ocrOptional = false;
     QStringList inputs;
     QString output;
 };
@@ -58,6 +63,21 @@ struct CommandLine
     QCommandLineOption noStitch{QStringLiteral("no-stitch"),
                                 QStringLiteral("Stack several inputs as they are, repeats and "
                                                "all.")};
+    QCommandLineOption ocr{QStringLiteral("ocr"),
+                           QStringLiteral("Read the words of picture pages and lay them over the "
+                                          "pixels as invisible text, so that the PDF can be "
+                                          "searched and copied from. A PDF input keeps its own "
+                                          "text.")};
+    QCommandLineOption ocrLanguages{
+            QStringLiteral("ocr-languages"),
+            QStringLiteral("The languages --ocr reads, Tesseract's codes joined by + "
+                           "(default: chi_sim+eng). Their data comes from the packages "
+                           "tesseract-ocr-LANG."),
+            QStringLiteral("LANGS")};
+    QCommandLineOption ocrOptional{QStringLiteral("ocr-optional"),
+                                   QStringLiteral("When a language's data is not installed, "
+                                                  "write the PDF without text instead of "
+                                                  "failing.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
@@ -72,10 +92,12 @@ struct CommandLine
                 "OUTPUT is replaced only by a complete PDF, and never when it is an input or a\n"
                 "file that is not a PDF. -- ends the options.\n\n"
                 "Exit status: 0 done, 1 the input cannot be read, 2 bad usage, 3 the PDF cannot\n"
-                "be written, 130 or 143 interrupted."));
+                "be written, 4 the languages of --ocr are not installed, 130 or 143\n"
+                "interrupted."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        for (const QCommandLineOption *option : {&layout, &margins, &cuts, &paper, &noAutoCut,
-                                                 &pageNumbers, &noStitch, &help, &version})
+        for (const QCommandLineOption *option :
+             {&layout, &margins, &cuts, &paper, &noAutoCut, &pageNumbers, &noStitch, &ocr,
+              &ocrLanguages, &ocrOptional, &help, &version})
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("INPUT..."),
                                      QStringLiteral("The long picture, or the pictures of a "
@@ -135,6 +157,20 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
                     .arg(line.parser.value(line.paper));
     }
     options.pageNumbers = line.parser.isSet(line.pageNumbers);
+    if (line.parser.isSet(line.ocrLanguages) || line.parser.isSet(line.ocrOptional)) {
+        if (!line.parser.isSet(line.ocr))
+            return QStringLiteral("--ocr-languages and --ocr-optional go with --ocr");
+    }
+    if (line.parser.isSet(line.ocr)) {
+        options.ocrLanguages = line.parser.isSet(line.ocrLanguages)
+                ? line.parser.value(line.ocrLanguages)
+                : TextLayer::defaultLanguages();
+        if (!TextLayer::validLanguages(options.ocrLanguages))
+            return QStringLiteral("--ocr-languages takes language codes joined by +, such as "
+                                  "chi_sim+eng, not '%1'")
+                    .arg(options.ocrLanguages);
+        options.ocrOptional = line.parser.isSet(line.ocrOptional);
+    }
     options.stitch = !line.parser.isSet(line.noStitch);
     if (line.parser.isSet(line.layout)) {
         const QString layout = line.parser.value(line.layout);
@@ -210,6 +246,21 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         return BadUsage;
     }
 
+    if (!options.ocrLanguages.isEmpty()) {
+        const QStringList missing = TextLayer::missingLanguages(options.ocrLanguages);
+        if (!missing.isEmpty()) {
+            err << "pagimo-export: " << TextLayer::missingMessage(missing) << '\n';
+            if (!options.ocrOptional) {
+                err << "Give --ocr-optional to write the PDF without text.\n";
+                err.flush();
+                return TextUnreadable;
+            }
+            err << "pagimo-export: the PDF is written without text.\n";
+            err.flush();
+            options.ocrLanguages.clear();
+        }
+    }
+
     // The PDF is opened first: each band's image goes into it as soon as it is compressed,
     // while the picture still decodes, and a PNG's rows are given back once their bands are.
     // Memory holds a few bands, however tall the picture.
@@ -224,7 +275,9 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     document.setPlacement(options.placement);
     document.setPaper(options.paper);
     document.setPassingRows(true);
-    PdfExport::Prefetch prefetch(options.placement, options.paper, true, pdf.device());
+    document.setTextLanguages(options.ocrLanguages);
+    PdfExport::Prefetch prefetch(options.placement, options.paper, true, pdf.device(),
+                                 options.ocrLanguages);
     document.setRowsDecoded(
             [&prefetch](const QImage &picture, int rows) { prefetch.rowsDecoded(picture, rows); });
     const bool loaded = options.inputs.size() == 1
@@ -244,14 +297,20 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
 
     Printing::Progress progress;
     if (showProgress) {
-        progress = [&err](int done, int total) {
-            err << "\rpage " << done << '/' << total;
+        const char *what = options.ocrLanguages.isEmpty() ? "\rpage " : "\rreading text: page ";
+        progress = [&err, what](int done, int total) {
+            err << what << done << '/' << total;
             if (done == total)
                 err << '\n';
             err.flush();
         };
     }
     if (!pdf.finish(document, progress, &reason, &prefetch)) {
+        if (prefetch.textFailed()) {
+            err << "pagimo-export: " << reason << '\n';
+            err.flush();
+            return TextUnreadable;
+        }
         err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
         err.flush();
         return CannotWrite;

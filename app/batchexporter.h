@@ -10,7 +10,13 @@ class QTextStream;
 class BatchExporter
 {
 public:
-    enum ExitCode { Success = 0, BadInput = 1, BadUsage = 2, CannotWrite = 3 };
+    enum ExitCode {
+        Success = 0,
+        BadInput = 1,
+        BadUsage = 2,
+        CannotWrite = 3,
+        TextUnreadable = 4, // --ocr's language data is missing or cannot be loaded
+    };
 
     // Runs one export for the given command-line arguments (without the program name) and
     // returns the exit code. Messages go to err; --help and --version print to out.

@@ -112,6 +112,10 @@ int main(int argc, char *argv[])
     window.setUpdateCheck(updateCheck, [settingsPaths](bool on, QString *error) {
         return writeUpdateCheck(settingsPaths, on, error);
     });
+    window.setTextLayer(readTextLayer(settingsPaths), readTextLanguages(settingsPaths),
+                        [settingsPaths](bool on, QString *error) {
+                            return writeTextLayer(settingsPaths, on, error);
+                        });
     window.restoreWindowState();
     window.show();
     const QStringList files = line.parser.positionalArguments();

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "buildconfig.h"
+#include "output/textlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,6 +172,27 @@ bool readAutoPage(const QStringList &paths)
 bool readUpdateCheck(const QStringList &paths)
 {
     return PAGIMO_UPDATE_CHECK && readSwitch(paths, QStringLiteral("updatecheck"));
+}
+
+bool readTextLayer(const QStringList &paths)
+{
+    QString value;
+    readSetting(paths, QStringLiteral("ocr"), value);
+    value = value.toLower();
+    return value == QLatin1String("true") || value == QLatin1String("1");
+}
+
+bool writeTextLayer(const QStringList &paths, bool on, QString *error)
+{
+    return writeSetting(paths, QStringLiteral("ocr"),
+                        on ? QStringLiteral("true") : QStringLiteral("false"), error);
+}
+
+QString readTextLanguages(const QStringList &paths)
+{
+    QString value;
+    readSetting(paths, QStringLiteral("ocrlanguages"), value);
+    return TextLayer::validLanguages(value) ? value : TextLayer::defaultLanguages();
 }
 
 bool writeUpdateCheck(const QStringList &paths, bool on, QString *error)

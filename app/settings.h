@@ -41,6 +41,12 @@ bool readAutoPage(const QStringList &paths);
 // (PAGIMO_UPDATE_CHECK=OFF, as distributions build it), nor when "updatecheck" is "false" or
 // "0".
 bool readUpdateCheck(const QStringList &paths);
+// Whether saved PDFs carry searchable text: only "true" and "1" (any case) turn it on.
+bool readTextLayer(const QStringList &paths);
+bool writeTextLayer(const QStringList &paths, bool on, QString *error = nullptr);
+// The languages text is read in ("ocrlanguages"), or the default when unset or malformed.
+QString readTextLanguages(const QStringList &paths);
+
 // Turns the update check at start on or off for later starts (writeSetting).
 bool writeUpdateCheck(const QStringList &paths, bool on, QString *error = nullptr);
 

@@ -5,7 +5,10 @@
 // Usage: pagimo_windowbench PICTURE
 // Prints one line of key=value pairs.
 
+// Builds against earlier trees too, which kept the picture whole (without PAGIMO_HAS_STORE).
+#ifdef PAGIMO_HAS_STORE
 #include "document/picturestore.h"
+#endif
 #include "mainwindow/mainwindow.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
@@ -88,13 +91,16 @@ int main(int argc, char *argv[])
         if (value >= bar->maximum())
             break;
     }
-    const PictureStore *store = window.document()->store().get();
     std::printf("loaded=yes bands=%d first_band_ms=%.1f all_bands_ms=%.1f load_peak_mb=%.1f "
-                "scroll_steps=%d worst_step_ms=%.1f peak_mb=%.1f compressed_mb=%.1f "
-                "thumbnail_mb=%.1f cached_mb=%.1f\n",
+                "scroll_steps=%d worst_step_ms=%.1f peak_mb=%.1f",
                 int(window.document()->bands().size()), firstBand, allBands, loadPeak, steps, worst,
-                peakMegabytes(), store ? store->compressedBytes() / 1048576.0 : 0.0,
-                store ? store->thumbnailBytes() / 1048576.0 : 0.0,
-                store ? store->cachedBytes() / 1048576.0 : 0.0);
+                peakMegabytes());
+#ifdef PAGIMO_HAS_STORE
+    if (const PictureStore *store = window.document()->store().get())
+        std::printf(" compressed_mb=%.1f thumbnail_mb=%.1f cached_mb=%.1f",
+                    store->compressedBytes() / 1048576.0, store->thumbnailBytes() / 1048576.0,
+                    store->cachedBytes() / 1048576.0);
+#endif
+    std::printf("\n");
     return 0;
 }

@@ -329,6 +329,7 @@ std::unique_ptr<Document> Document::snapshot() const
     copy->m_fourUpSheets = m_fourUpSheets;
     copy->m_layout = m_layout;
     copy->m_showPageNumbers = m_showPageNumbers;
+    copy->m_textLanguages = m_textLanguages;
     copy->m_handMovedCuts = m_handMovedCuts;
     copy->m_pageRatio = m_pageRatio;
     copy->m_maxColumnHeight = m_maxColumnHeight;

@@ -319,6 +319,11 @@ public:
 
     bool showPageNumbers() const { return m_showPageNumbers; }
 
+    // The languages a saved PDF's picture pages are read in, to carry their words as searchable
+    // text (TextLayer); empty for no text. An output choice: not an edit.
+    QString textLanguages() const { return m_textLanguages; }
+    void setTextLanguages(const QString &languages) { m_textLanguages = languages; }
+
     // The common print scale: band width over height on the sheet, never above its value for an
     // unedited band; it only falls as cuts make bands taller.
     double pageRatio() const { return m_pageRatio; }
@@ -389,6 +394,7 @@ private:
     QVector<Sheet> m_fourUpSheets;
     Layout m_layout = SingleLayout;
     bool m_showPageNumbers = false;
+    QString m_textLanguages;
     QUndoStack *m_undoStack;
     int m_handMovedCuts = 0;
     double m_pageRatio = fullPageRatio;

@@ -8,11 +8,14 @@
 #include "mainwindow/outputdialogs.h"
 #include "mainwindow/usersettings.h"
 #include "mainwindow/windowactions.h"
+#include "output/textlayer.h"
 #include "widgets/popup.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTimer>
@@ -44,8 +47,30 @@ void MainWindow::saveAs(const QString &fileName)
 {
     if (isBusy() || doc->isEmpty())
         return;
+    // With searchable text, the words are read as the pages are written; a PDF's page keeps its
+    // own text.
+    QString languages;
+    if (acts->textLayerAct->isChecked() && !doc->origin().isPdf()) {
+        languages = TextLayer::validLanguages(textLanguages) ? textLanguages
+                                                             : TextLayer::defaultLanguages();
+        const QStringList missing = TextLayer::missingLanguages(languages);
+        if (!missing.isEmpty()) {
+            const QMessageBox::StandardButton answer = QMessageBox::question(
+                    this, tr("可搜索文字"),
+                    TextLayer::missingMessage(missing) + QStringLiteral("\n\n")
+                            + tr("不识别文字，继续保存PDF吗？"),
+                    QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+            if (answer != QMessageBox::Save) {
+                pendingOpen = nullptr;
+                return;
+            }
+            languages.clear();
+        }
+    }
+    doc->setTextLanguages(languages);
     UserSettings().setLastSaveFolder(QFileInfo(fileName).absolutePath());
-    startJob(OutputJob::save(*doc, fileName, this), tr("正在写入PDF"));
+    startJob(OutputJob::save(*doc, fileName, this),
+             languages.isEmpty() ? tr("正在写入PDF") : tr("识别文字"));
 }
 
 void MainWindow::onPrintClicked()

@@ -187,6 +187,7 @@ void MainWindow::connectActions()
     connect(a.cancelAct, &QAction::triggered, this, &MainWindow::cancelJob);
     connect(a.checkUpdatesAct, &QAction::triggered, this, &MainWindow::onCheckUpdatesClicked);
     connect(a.updateAtStartAct, &QAction::toggled, this, &MainWindow::onUpdateAtStartToggled);
+    connect(a.textLayerAct, &QAction::toggled, this, &MainWindow::onTextLayerToggled);
     a.pageBreaksAct->setChecked(UserSettings().pageBreaks());
     connect(a.pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
     for (auto it = a.paperActs.cbegin(); it != a.paperActs.cend(); ++it) {
@@ -341,6 +342,24 @@ void MainWindow::setUpdateCheck(bool on, StoreSwitch store)
     storeUpdateCheck = std::move(store);
     const QSignalBlocker quiet(acts->updateAtStartAct);
     acts->updateAtStartAct->setChecked(on);
+}
+
+void MainWindow::setTextLayer(bool on, const QString &languages, StoreSwitch store)
+{
+    textLanguages = languages;
+    storeTextLayer = std::move(store);
+    const QSignalBlocker quiet(acts->textLayerAct);
+    acts->textLayerAct->setChecked(on);
+}
+
+void MainWindow::onTextLayerToggled(bool on)
+{
+    QString error;
+    if (!storeTextLayer || storeTextLayer(on, &error))
+        return;
+    const QSignalBlocker quiet(acts->textLayerAct);
+    acts->textLayerAct->setChecked(!on);
+    reportError(tr("无法保存“可搜索文字”的设置。") + QLatin1Char('\n') + error);
 }
 
 void MainWindow::onUpdateAtStartToggled(bool on)

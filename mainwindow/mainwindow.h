@@ -42,6 +42,9 @@ public:
     // (false with an error text when it cannot).
     using StoreSwitch = std::function<bool(bool on, QString *error)>;
     void setUpdateCheck(bool on, StoreSwitch store);
+    // Whether saves read the pictures' text in languages (File → Searchable text), and how a
+    // change of the switch is stored.
+    void setTextLayer(bool on, const QString &languages, StoreSwitch store);
 
     // Loads and paginates a picture or the first page of a PDF, off the GUI thread: the bands
     // show as their rows arrive, and loadFinished() tells the end. On failure the notice names
@@ -118,6 +121,7 @@ private slots:
     void onPageBreaksToggled(bool on);
     void onCheckUpdatesClicked();
     void onUpdateAtStartToggled(bool on);
+    void onTextLayerToggled(bool on);
     void onPasteClicked();
     void onPaperChosen(Document::Paper paper);
 
@@ -172,6 +176,8 @@ private:
     bool autoPage = true;
     QString language;
     StoreSwitch storeUpdateCheck;
+    StoreSwitch storeTextLayer;
+    QString textLanguages;
 
     // The document the scenes show: the loaded one, or the one a load is filling.
     Document *shown = nullptr;

@@ -126,6 +126,9 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     pageBreaksAct->setCheckable(true);
     pageBreaksAct->setShortcut(QKeySequence(tr("Ctrl+Shift+B")));
 
+    textLayerAct = makeAction(this, QString(), tr("可搜索文字（OCR）(&T)"),
+                              tr("保存PDF时识别图片中的文字，使PDF可以搜索、复制和朗读"), true);
+    textLayerAct->setCheckable(true);
     pageNumbersAct = makeAction(this, QString(), tr("页码(&N)"), tr("在每张纸上印出页码"));
     pageNumbersAct->setCheckable(true);
     pageNumbersAct->setShortcut(QKeySequence(tr("Ctrl+Shift+N")));
@@ -171,6 +174,7 @@ void WindowActions::createMenus(QMainWindow *window)
         papers->addAction(action);
         paperActs.insert(entry.first, action);
     }
+    fileMenu->addAction(textLayerAct);
     fileMenu->addSeparator();
     fileMenu->addAction(exitAct);
 

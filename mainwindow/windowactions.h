@@ -39,6 +39,8 @@ public:
     QAction *twoColsAct;
     QAction *pageBreaksAct;
     QAction *pageNumbersAct;
+    // Whether saved PDFs carry the words of their pictures as searchable text (checkable).
+    QAction *textLayerAct;
     QAction *undoAct;
     QAction *redoAct;
     QAction *checkUpdatesAct;

@@ -22,6 +22,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTransform>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -461,10 +462,18 @@ void writeImage(PdfExport::PdfFile &file, int imageId, const PdfExport::Compress
 }
 
 // What one sheet puts on its page: the content stream and the images it names, in order.
+// Where a band's words go on a page: its rows, and the map from picture pixels to the page.
+struct TextPlacement
+{
+    QRect rows;
+    QTransform pictureToPage;
+};
+
 struct Page
 {
     QByteArray content;
     QList<int> images; // indexes into the job list
+    QVector<TextPlacement> texts;
 };
 
 // Records the page as QPrinter's PDF engine draws a sheet: the same page area, scale and
@@ -490,6 +499,8 @@ public:
             return;
         const QTransform placement(to.width() / visible.width(), 0, 0,
                                    to.height() / visible.height(), to.x(), to.y());
+        page.texts.append(TextPlacement{
+                rows, QTransform::fromTranslate(-rows.x(), -rows.y()) * placement * world});
         const QVector<int> tiles = jpeg ? jpeg->tilesOf(rows) : QVector<int>();
         if (tiles.isEmpty()) {
             jobs.append(ImageJob{rows, QImage()});
@@ -544,6 +555,74 @@ CompressedImage compressStoredRows(const std::shared_ptr<PictureStore> &store, c
 {
     const QImage band = store->readRows(rows);
     return band.isNull() ? CompressedImage() : compressRows(band, band.rect());
+}
+
+// The workers that read text: one a core. Their engines stay loaded from band to band.
+QThreadPool *textPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
+// A view of rows of picture, without a copy.
+QImage rowsOf(const QImage &picture, const QRect &rows)
+{
+    return QImage(picture.constScanLine(rows.top()) + rows.left() * (picture.depth() / 8),
+                  rows.width(), rows.height(), picture.bytesPerLine(), picture.format());
+}
+
+// The words of a band's rows, from the document however it holds its picture; failed is set
+// when the languages cannot be loaded.
+QVector<TextLayer::Word> readWords(const Document &document, const QRect &rows,
+                                   const QString &languages, const std::atomic_bool *cancel,
+                                   std::shared_ptr<std::atomic_bool> failed)
+{
+    QVector<TextLayer::Word> words;
+    const QImage band = document.store() ? document.store()->readRows(rows) : document.rows(rows);
+    if (!TextLayer::read(band, rows.topLeft(), languages, &words, cancel))
+        failed->store(true);
+    return words;
+}
+
+// The objects of the invisible text's font, written once a file: the Type 0 font's id.
+int writeTextFont(PdfExport::PdfFile &file)
+{
+    const int font = file.reserve();
+    const int descendant = file.reserve();
+    const int descriptor = file.reserve();
+    const int program = file.reserve();
+    const int cidToGid = file.reserve();
+    const int toUnicode = file.reserve();
+    Compressor &c = threadCompressor();
+    auto packed = [&c](const QByteArray &data) {
+        return c.compress(reinterpret_cast<const uchar *>(data.constData()), size_t(data.size()));
+    };
+    const QByteArray ref = " 0 R";
+    file.object(font,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H "
+                "/DescendantFonts ["
+                        + QByteArray::number(descendant) + ref + "] /ToUnicode "
+                        + QByteArray::number(toUnicode) + ref + " >>");
+    file.object(descendant,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                "/FontDescriptor "
+                        + QByteArray::number(descriptor) + ref + " /DW "
+                        + QByteArray::number(TextLayer::glyphWidth) + " /CIDToGIDMap "
+                        + QByteArray::number(cidToGid) + ref + " >>");
+    file.object(descriptor,
+                "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 0 "
+                        + QByteArray::number(TextLayer::glyphWidth)
+                        + " 1000] /ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 "
+                          "/StemV 80 /FontFile2 "
+                        + QByteArray::number(program) + ref + " >>");
+    const QByteArray fontProgram = TextLayer::fontProgram();
+    file.stream(program,
+                "/Length1 " + QByteArray::number(fontProgram.size()) + " /Filter /FlateDecode",
+                packed(fontProgram));
+    file.stream(cidToGid, "/Filter /FlateDecode", packed(TextLayer::cidToGidMap()));
+    file.stream(toUnicode, "/Filter /FlateDecode", packed(TextLayer::toUnicodeMap()));
+    return font;
 }
 
 // The rows of the picture that the bands put on pages, in order: each band is on one sheet of
@@ -814,10 +893,12 @@ std::array<int, 4> keyOf(const QRect &rows)
 } // namespace
 
 Prefetch::Prefetch(Document::Placement placement, Document::Paper paper, bool passingRows,
-                   QIODevice *device)
+                   QIODevice *device, const QString &textLanguages, const std::atomic_bool *cancel)
     : placement(placement)
     , paper(paper)
     , passingRows(passingRows)
+    , textLanguages(textLanguages)
+    , cancel(cancel)
 {
     // The file's header goes out with its first image: a PDF input is written another way.
     if (device)
@@ -852,8 +933,21 @@ void Prefetch::start(const QImage &picture, const QRectF &source)
             writeDone(false);
         }
     }
-    QFuture<CompressedImage> image =
-            QtConcurrent::run(pool, compressRows, std::cref(picture), rows);
+    QFuture<CompressedImage> image;
+    if (textLanguages.isEmpty()) {
+        image = QtConcurrent::run(pool, compressRows, std::cref(picture), rows);
+    } else {
+        // The words are read on the same worker, before the rows may be given back.
+        image = QtConcurrent::run(
+                pool,
+                [&picture, rows, languages = textLanguages, stop = cancel, failed = failedRead] {
+                    CompressedImage compressed = compressRows(picture, rows);
+                    if (!TextLayer::read(rowsOf(picture, rows), rows.topLeft(), languages,
+                                         &compressed.words, stop))
+                        failed->store(true);
+                    return compressed;
+                });
+    }
     images[key] = image;
     ++startedCount;
     compressing.emplace_back(rows, image);
@@ -870,13 +964,25 @@ void Prefetch::writeDone(bool all)
                 if (file->isEmpty())
                     file->header();
                 const int id = file->reserve();
-                writeImage(*file, id, found->second.result());
+                const CompressedImage &done = found->second.result();
+                writeImage(*file, id, done);
                 written[key] = id;
+                if (!textLanguages.isEmpty())
+                    writtenWords[key] = done.words;
                 images.erase(found);
             }
         }
         compressing.pop_front();
     }
+}
+
+bool Prefetch::wordsOf(const QRect &rows, QVector<TextLayer::Word> *words) const
+{
+    const auto found = writtenWords.find(keyOf(rows));
+    if (found == writtenWords.end())
+        return false;
+    *words = found->second;
+    return true;
 }
 
 int Prefetch::writtenImage(const QRect &rows) const
@@ -978,13 +1084,25 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     // Images the prefetch wrote out already are named by their objects.
     QVector<QFuture<CompressedImage>> compressed;
     QVector<int> writtenIds;
+    QSet<int> prefetchTaken; // jobs whose image the prefetch compressed (with its words)
     compressed.reserve(jobs.size());
     writtenIds.reserve(jobs.size());
-    // Gives up before a page is written: the images started are waited for, since they read
-    // the picture.
-    auto abandon = [&compressed, error](const QString &reason) {
+    // The words of each band on the pages, when the document asks for searchable text.
+    const QString languages = document.textLanguages();
+    struct Text
+    {
+        QVector<TextLayer::Word> ready;
+        QFuture<CompressedImage> image; // the prefetched image, carrying them
+        QFuture<QVector<TextLayer::Word>> read;
+    };
+    std::map<std::array<int, 4>, Text> texts;
+    // Gives up before a page is written: the images and the reading started are waited for,
+    // since they read the picture.
+    auto abandon = [&compressed, &texts, error](const QString &reason) {
         for (QFuture<CompressedImage> &started : compressed)
             started.waitForFinished();
+        for (auto &text : texts)
+            text.second.read.waitForFinished();
         if (error)
             *error = reason;
         return false;
@@ -1006,8 +1124,11 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
             compressed.append(image);
             continue;
         }
-        if (prefetch && !job.rows.isEmpty())
+        if (prefetch && !job.rows.isEmpty()) {
             image = prefetch->take(job.rows);
+            if (!image.isCanceled())
+                prefetchTaken.insert(compressed.size());
+        }
         if (image.isCanceled()) { // not prefetched
             if (!job.rows.isEmpty() && prefetch && job.rows.top() < prefetch->releasedRows()) {
                 // Those rows were given back: the pages cannot be written right.
@@ -1026,6 +1147,44 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         }
         compressed.append(image);
     }
+
+    // The words of each band on the pages: read while its image was prefetched, or read now on
+    // every core, while the pages before it are written.
+    const auto failedRead = std::make_shared<std::atomic_bool>(false);
+    if (!languages.isEmpty()) {
+        textPool()->setMaxThreadCount(QThread::idealThreadCount());
+        for (const Page &page : qAsConst(pages)) {
+            for (const TextPlacement &placed : page.texts) {
+                const std::array<int, 4> key = keyOf(placed.rows);
+                if (texts.count(key) != 0)
+                    continue;
+                Text &text = texts[key];
+                if (prefetch && prefetch->wordsOf(placed.rows, &text.ready))
+                    continue;
+                for (const int k : qAsConst(prefetchTaken)) {
+                    if (jobs.at(k).rows == placed.rows)
+                        text.image = compressed.at(k);
+                }
+                if (!text.image.isStarted())
+                    text.read = QtConcurrent::run(textPool(), readWords, std::cref(document),
+                                                  placed.rows, languages, cancel, failedRead);
+            }
+        }
+    }
+    auto wordsOf = [&texts](const QRect &rows) {
+        Text &text = texts[keyOf(rows)];
+        if (text.read.isStarted())
+            return text.read.result();
+        if (text.image.isStarted())
+            return text.image.result().words;
+        return text.ready;
+    };
+    // Waits for the reading still running: it reads the picture.
+    auto stopReading = [&texts] {
+        for (auto &text : texts)
+            text.second.read.waitForFinished();
+    };
+    int textFont = 0;
 
     std::unique_ptr<PdfFile> own;
     PdfFile *output = prefetch ? prefetch->output() : nullptr;
@@ -1070,17 +1229,33 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
             if (write)
                 images.append(qMakePair(imageId, compressed[job].result()));
         }
+        QByteArray content = page.content;
+        QByteArray fonts;
+        if (!languages.isEmpty()) {
+            QByteArray words;
+            for (const TextPlacement &placed : page.texts)
+                words += TextLayer::pageText(wordsOf(placed.rows), placed.pictureToPage, "Ft");
+            if (cancel && cancel->load()) {
+                cancelled = true;
+                break;
+            }
+            if (!words.isEmpty()) {
+                if (textFont == 0)
+                    textFont = writeTextFont(file);
+                content += words;
+                fonts = " /Font << /Ft " + QByteArray::number(textFont) + " 0 R >>";
+            }
+        }
         file.object(pageId,
                     "<< /Type /Page /Parent " + QByteArray::number(tree) + " 0 R /MediaBox [0 0 "
                             + QByteArray::number(full.width()) + ' '
                             + QByteArray::number(full.height()) + "] /Contents "
                             + QByteArray::number(contentId) + " 0 R /Resources << /XObject << "
-                            + xobjects + ">> >> >>");
+                            + xobjects + ">>" + fonts + " >> >>");
         // The page's drawing, compressed: its matrices repeat.
         file.stream(contentId, "/Filter /FlateDecode",
-                    threadCompressor().compress(
-                            reinterpret_cast<const uchar *>(page.content.constData()),
-                            size_t(page.content.size())));
+                    threadCompressor().compress(reinterpret_cast<const uchar *>(content.constData()),
+                                                size_t(content.size())));
         for (const auto &image : qAsConst(images))
             writeImage(file, image.first, image.second);
         if (progress)
@@ -1099,9 +1274,15 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                         + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1()
                         + "Z) >>");
     const bool written = !cancelled && file.finish(catalog, info);
-    // The images read the picture's rows until they are done.
+    // The images read the picture's rows until they are done, and so does the reading.
     for (QFuture<CompressedImage> &image : compressed)
         image.waitForFinished();
+    stopReading();
+    if (!cancelled && (failedRead->load() || (prefetch && prefetch->textFailed()))) {
+        if (error)
+            *error = TextLayer::unreadableMessage(languages);
+        return false;
+    }
     if (cancelled) {
         if (error)
             *error = Printing::cancelledMessage();

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "output/printing.h"
+#include "output/textlayer.h"
 
 #include <QFuture>
 #include <QString>
@@ -35,6 +36,8 @@ struct CompressedImage
     // triples, or with gray and no palette, grey levels of bits each.
     QByteArray palette;
     int bits = 8;
+    // The words read from the rows, when the document asks for searchable text.
+    QVector<TextLayer::Word> words;
 };
 
 // A PDF file being written, object by object.
@@ -59,8 +62,12 @@ QRect bandRows(const QRectF &source, const QRect &picture);
 class Prefetch
 {
 public:
+    // With textLanguages, each band's words are read as it is compressed (TextLayer::read),
+    // before its rows may be given back; cancel stops that reading.
     explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4,
-                      bool passingRows = false, QIODevice *output = nullptr);
+                      bool passingRows = false, QIODevice *output = nullptr,
+                      const QString &textLanguages = QString(),
+                      const std::atomic_bool *cancel = nullptr);
     ~Prefetch();
     Prefetch(const Prefetch &) = delete;
     Prefetch &operator=(const Prefetch &) = delete;
@@ -77,6 +84,11 @@ public:
     int writtenImage(const QRect &rows) const;
     // The PDF file on the output device; null without one.
     PdfFile *output() const { return file.get(); }
+    // The words read from these rows when their image was written out already; false when it
+    // was not (take() then gives them with the image).
+    bool wordsOf(const QRect &rows, QVector<TextLayer::Word> *words) const;
+    // Whether a band's languages could not be loaded.
+    bool textFailed() const { return failedRead->load(); }
 
 private:
     void start(const QImage &picture, const QRectF &source);
@@ -99,11 +111,17 @@ private:
     int pendingTop = 0; // the first row of the first band not final yet
     std::unique_ptr<PdfFile> file;
     std::map<std::array<int, 4>, int> written; // rows to the image's object
+    QString textLanguages;
+    const std::atomic_bool *cancel;
+    std::map<std::array<int, 4>, QVector<TextLayer::Word>> writtenWords;
+    std::shared_ptr<std::atomic_bool> failedRead = std::make_shared<std::atomic_bool>(false);
 };
 
 // Writes the PDF to device, which must be open for writing. False, with error set, when the
 // device refuses a write; what was written is then incomplete.
-// Once cancel is set, it stops between pages and fails.
+// Once cancel is set, it stops between pages and fails. With the document's textLanguages, the
+// picture pages carry their words as invisible text, read on every core (a PDF page keeps its
+// own text); false, with error set, when the languages cannot be loaded.
 bool write(const Document &document, QIODevice *device, const Printing::Progress &progress,
            QString *error, Prefetch *prefetch = nullptr, const std::atomic_bool *cancel = nullptr);
 

@@ -110,8 +110,13 @@ void tst_MainWindow::structure_data()
     QTest::addColumn<QString>("status");
 
     QTest::newRow("zh") << "zh" << QStringList{"文件(&F)", "编辑(&E)", "帮助(&H)"}
-                        << QStringList{"打开文件(&O)", "最近打开(&R)", "保存文件(&S)",
-                                       "打印(&P)",     "纸张(&A)",     "|",
+                        << QStringList{"打开文件(&O)",
+                                       "最近打开(&R)",
+                                       "保存文件(&S)",
+                                       "打印(&P)",
+                                       "纸张(&A)",
+                                       "可搜索文字（OCR）(&T)",
+                                       "|",
                                        "退出(&X)"}
                         << QStringList{"撤销(&U)",
                                        "重做(&R)",
@@ -135,8 +140,8 @@ void tst_MainWindow::structure_data()
                                        "缩小",     "|",        "指南"}
                         << "就绪";
     QTest::newRow("en") << "en" << QStringList{"&File", "&Edit", "&Help"}
-                        << QStringList{"&Open", "&Recent files", "&Save", "&Print", "P&aper",
-                                       "|",     "E&xit"}
+                        << QStringList{"&Open",  "&Recent files",          "&Save", "&Print",
+                                       "P&aper", "Searchable &text (OCR)", "|",     "E&xit"}
                         << QStringList{"&Undo",
                                        "&Redo",
                                        "|",

@@ -444,6 +444,22 @@ E-mail: %3</translation>
         <source>无法保存“启动时检查更新”的设置。</source>
         <translation>The setting “Check at start” could not be saved.</translation>
     </message>
+    <message>
+        <source>可搜索文字</source>
+        <translation>Searchable text</translation>
+    </message>
+    <message>
+        <source>不识别文字，继续保存PDF吗？</source>
+        <translation>Save the PDF without reading its text?</translation>
+    </message>
+    <message>
+        <source>识别文字</source>
+        <translation>Reading text</translation>
+    </message>
+    <message>
+        <source>无法保存“可搜索文字”的设置。</source>
+        <translation>The setting “Searchable text” could not be saved.</translation>
+    </message>
 </context>
 <context>
     <name>OutputJob</name>
@@ -521,6 +537,17 @@ E-mail: %3</translation>
     <message>
         <source>图片宽度不同，不能拼接：第%1张宽%2像素，第1张宽%3像素</source>
         <translation>the pictures differ in width and cannot be joined: picture %1 is %2 pixels wide, picture 1 is %3</translation>
+    </message>
+</context>
+<context>
+    <name>TextLayer</name>
+    <message>
+        <source>识别文字需要的语言数据没有安装：%1（请安装软件包 %2）</source>
+        <translation>The language data for reading text is not installed: %1 (install the package %2)</translation>
+    </message>
+    <message>
+        <source>无法载入识别文字的语言数据：%1</source>
+        <translation>Cannot load the language data for reading text: %1</translation>
     </message>
 </context>
 <context>
@@ -791,6 +818,14 @@ E-mail: %3</translation>
     <message>
         <source>每次启动时询问是否有新版本</source>
         <translation>Ask for a new version each time Pagimo starts</translation>
+    </message>
+    <message>
+        <source>可搜索文字（OCR）(&amp;T)</source>
+        <translation>Searchable &amp;text (OCR)</translation>
+    </message>
+    <message>
+        <source>保存PDF时识别图片中的文字，使PDF可以搜索、复制和朗读</source>
+        <translation>Read the text of the pictures when saving a PDF, so that it can be searched, copied and read aloud</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+#include <QVector>
+
+#include <atomic>
+
+// The searchable text of picture pages: words read from each band with Tesseract, and the
+// invisible text that puts them over the pixels that show them, so that a PDF viewer's search,
+// copy and reading aloud find them.
+namespace TextLayer {
+
+// The languages read unless told otherwise: Tesseract's codes joined by '+'.
+QString defaultLanguages();
+
+// Whether languages is a list Tesseract can be given: codes of lowercase letters, digits and
+// '_' (at most 32 each), joined by '+'. Anything else (a path, spaces) is refused.
+bool validLanguages(const QString &languages);
+
+// The folder the language data is read from: TESSDATA_PREFIX when set, else where the system
+// keeps it.
+QString dataFolder();
+
+// The languages of the list whose data is not installed.
+QStringList missingLanguages(const QString &languages);
+// The Debian package that brings a language's data: chi_sim → tesseract-ocr-chi-sim.
+QString packageOf(const QString &language);
+// For people: which languages cannot be read and which packages bring them.
+QString missingMessage(const QStringList &missing);
+// For people: why text could not be read in languages (missingMessage() when data is missing).
+QString unreadableMessage(const QString &languages);
+
+// One word read from a picture: its text, its box in picture pixels, and the text line it
+// belongs to (lines are numbered in reading order within a band).
+struct Word
+{
+    QString text;
+    QRect box;
+    int line = 0;
+};
+
+// Reads the words of rows, a band of the picture whose top-left pixel is origin, in reading
+// order. Each thread keeps its own engine for its next band; Tesseract's own threads are off,
+// so that bands read side by side share the cores. A word cut by the band's top or bottom edge
+// is kept only when the band shows most of its line's height: otherwise the band beside shows
+// more of it. Stops soon once cancel is set (the words so far are dropped). False when the
+// languages cannot be loaded.
+bool read(const QImage &rows, const QPoint &origin, const QString &languages, QVector<Word> *words,
+          const std::atomic_bool *cancel = nullptr);
+
+// The PDF text that puts words, in picture pixels, where pictureToPage takes them on a page
+// (PDF points, y up): invisible (rendering mode 3), in font, each word stretched over its box,
+// one text object a line. Characters outside the Basic Multilingual Plane are left out.
+QByteArray pageText(const QVector<Word> &words, const QTransform &pictureToPage,
+                    const QByteArray &font);
+
+// The font the text is set in: a TrueType font of one empty glyph, half an em wide, that every
+// character code draws (CIDToGIDMap), with a ToUnicode map that reads each code as the UTF-16
+// unit it is.
+QByteArray fontProgram();
+QByteArray cidToGidMap();
+QByteArray toUnicodeMap();
+constexpr int glyphWidth = 500;
+
+} // namespace TextLayer
