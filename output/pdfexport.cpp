@@ -1091,6 +1091,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     const QString languages = document.textLanguages();
     struct Text
     {
+        enum class From { Ready, Image, Read };
+        From from = From::Ready;
         QVector<TextLayer::Word> ready;
         QFuture<CompressedImage> image; // the prefetched image, carrying them
         QFuture<QVector<TextLayer::Word>> read;
@@ -1101,8 +1103,10 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     auto abandon = [&compressed, &texts, error](const QString &reason) {
         for (QFuture<CompressedImage> &started : compressed)
             started.waitForFinished();
-        for (auto &text : texts)
-            text.second.read.waitForFinished();
+        for (auto &text : texts) {
+            if (text.second.from == Text::From::Read)
+                text.second.read.waitForFinished();
+        }
         if (error)
             *error = reason;
         return false;
@@ -1162,27 +1166,36 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                 if (prefetch && prefetch->wordsOf(placed.rows, &text.ready))
                     continue;
                 for (const int k : qAsConst(prefetchTaken)) {
-                    if (jobs.at(k).rows == placed.rows)
+                    if (jobs.at(k).rows == placed.rows) {
                         text.image = compressed.at(k);
+                        text.from = Text::From::Image;
+                    }
                 }
-                if (!text.image.isStarted())
+                if (text.from == Text::From::Ready) {
                     text.read = QtConcurrent::run(textPool(), readWords, std::cref(document),
                                                   placed.rows, languages, cancel, failedRead);
+                    text.from = Text::From::Read;
+                }
             }
         }
     }
     auto wordsOf = [&texts](const QRect &rows) {
         Text &text = texts[keyOf(rows)];
-        if (text.read.isStarted())
+        switch (text.from) {
+        case Text::From::Read:
             return text.read.result();
-        if (text.image.isStarted())
+        case Text::From::Image:
             return text.image.result().words;
-        return text.ready;
+        default:
+            return text.ready;
+        }
     };
     // Waits for the reading still running: it reads the picture.
     auto stopReading = [&texts] {
-        for (auto &text : texts)
-            text.second.read.waitForFinished();
+        for (auto &text : texts) {
+            if (text.second.from == Text::From::Read)
+                text.second.read.waitForFinished();
+        }
     };
     int textFont = 0;
 

@@ -94,12 +94,6 @@ struct Engine
 
 Engine *engineFor(const QString &languages)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Tesseract's OpenMP threads would share the cores the bands are read on: one each.
-        if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-            qputenv("OMP_THREAD_LIMIT", "1");
-    });
     thread_local std::unique_ptr<Engine> engine;
     if (engine && engine->languages == languages)
         return engine->ready ? engine.get() : nullptr;
