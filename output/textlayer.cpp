@@ -146,15 +146,25 @@ bool read(const QImage &rows, const QPoint &origin, const QString &languages, QV
         Word word;
         bool cutAtTop = false;
         bool cutAtBottom = false;
+        int lineTop = 0;
+        int lineBottom = 0;
     };
     QVector<Found> found;
     QVector<int> heights;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     int line = -1;
+    // Every word of a line stands on the line's foot and takes its height, so that viewers
+    // read the line as one.
+    int lineTop = 0, lineBottom = 0;
     if (it) {
         do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
                 ++line;
+                int lineLeft = 0, lineRight = 0;
+                if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &lineLeft, &lineTop, &lineRight,
+                                     &lineBottom))
+                    lineTop = lineBottom = 0;
+            }
             const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
             int left = 0, top = 0, right = 0, bottom = 0;
             if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
@@ -166,6 +176,8 @@ bool read(const QImage &rows, const QPoint &origin, const QString &languages, QV
             entry.word = Word{word, QRect(left, top, right - left, bottom - top), qMax(0, line)};
             entry.cutAtTop = top <= 1;
             entry.cutAtBottom = bottom >= grey.height() - 1;
+            entry.lineTop = lineTop;
+            entry.lineBottom = lineBottom;
             if (!entry.cutAtTop && !entry.cutAtBottom)
                 heights << entry.word.box.height();
             found << entry;
@@ -180,6 +192,9 @@ bool read(const QImage &rows, const QPoint &origin, const QString &languages, QV
         if ((entry.cutAtTop || entry.cutAtBottom) && entry.word.box.height() * 2 < typical)
             continue;
         Word word = entry.word;
+        if (entry.lineBottom > entry.lineTop)
+            word.box.setCoords(word.box.left(), entry.lineTop, word.box.right(),
+                               entry.lineBottom - 1);
         word.box.translate(origin);
         words->append(word);
     }

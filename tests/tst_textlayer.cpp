@@ -1,0 +1,326 @@
+#include "document/document.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/windowactions.h"
+#include "output/outputjob.h"
+#include "output/printing.h"
+#include "output/textlayer.h"
+#include "testsupport.h"
+
+#include <poppler-qt5.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A white picture width wide and height tall with each text drawn in black, its baseline at the
+// given row.
+QImage writing(int width, int height, const QList<QPair<int, QString>> &lines,
+               const QString &family, int pixelSize)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const auto &line : lines)
+        painter.drawText(QPointF(40, line.first), line.second);
+    return image;
+}
+
+// Every page's words as poppler reads them, with their boxes in points (y down).
+QVector<QList<QPair<QString, QRectF>>> pageWords(const QString &path)
+{
+    QVector<QList<QPair<QString, QRectF>>> pages;
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    if (!pdf)
+        return pages;
+    for (int i = 0; i < pdf->numPages(); ++i) {
+        QList<QPair<QString, QRectF>> words;
+        for (Poppler::TextBox *box : std::unique_ptr<Poppler::Page>(pdf->page(i))->textList()) {
+            words << qMakePair(box->text(), box->boundingBox());
+            delete box;
+        }
+        pages << words;
+    }
+    return pages;
+}
+
+QString pageText(const QList<QPair<QString, QRectF>> &words)
+{
+    QString text;
+    for (const auto &word : words)
+        text += word.first;
+    return text;
+}
+
+} // namespace
+
+class tst_TextLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void languagesAreChecked_data();
+    void languagesAreChecked();
+    void wordsComeBackOnTheirPage_data();
+    void wordsComeBackOnTheirPage();
+    void fourBandsKeepTheirWords();
+    void missingLanguagePack_data();
+    void missingLanguagePack();
+    void cancelStopsWithinAPage();
+    void windowAsksBeforeSavingWithoutText_data();
+    void windowAsksBeforeSavingWithoutText();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_TextLayer::initTestCase()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    if (!TextLayer::missingLanguages(QStringLiteral("chi_sim+eng")).isEmpty())
+        QSKIP("the English and Chinese language data (tesseract-ocr-eng, -chi-sim) is missing");
+}
+
+void tst_TextLayer::languagesAreChecked_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("default") << TextLayer::defaultLanguages() << true;
+    QTest::newRow("one") << "eng" << true;
+    QTest::newRow("path") << "../../etc/passwd" << false;
+    QTest::newRow("absolute") << "/tmp/x" << false;
+    QTest::newRow("space") << "eng chi_sim" << false;
+    QTest::newRow("empty part") << "eng++chi_sim" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("upper case") << "ENG" << false;
+}
+
+// Language lists name files in the data folder: nothing else passes.
+void tst_TextLayer::languagesAreChecked()
+{
+    QFETCH(QString, languages);
+    QTEST(TextLayer::validLanguages(languages), "valid");
+    QCOMPARE(TextLayer::packageOf(QStringLiteral("chi_sim")),
+             QStringLiteral("tesseract-ocr-chi-sim"));
+}
+
+void tst_TextLayer::wordsComeBackOnTheirPage_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("English") << "eng"
+                             << "Liberation Sans"
+                             << "Quarterly invoice summary"
+                             << "Searchable receipts printed";
+    QTest::newRow("Chinese") << "chi_sim+eng"
+                             << "Noto Sans CJK SC"
+                             << "打印页面图片"
+                             << "搜索文字复制";
+}
+
+// Two lines, one a band: each comes back on its own page, its words in order, and nowhere
+// else; the pictures' pixels are as without text.
+void tst_TextLayer::wordsComeBackOnTheirPage()
+{
+    QFETCH(QString, languages);
+    QFETCH(QString, family);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    // 800 wide: bands of 1142 rows.
+    const QImage picture = writing(800, 2280, {{400, first}, {1500, second}}, family, 24);
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(picture));
+    QCOMPARE(document.bands().size(), 2);
+    const QString plain = dir.filePath(QStringLiteral("plain-%1.pdf").arg(languages));
+    QVERIFY(Printing::exportPdf(document, plain));
+    document.setTextLanguages(languages);
+    const QString path = dir.filePath(QStringLiteral("text-%1.pdf").arg(languages));
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+
+    const auto pages = pageWords(path);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pageWords(plain).at(0).isEmpty());
+    const QString squeezed[] = {QString(first).remove(QLatin1Char(' ')),
+                                QString(second).remove(QLatin1Char(' '))};
+    QCOMPARE(pageText(pages.at(0)), squeezed[0]);
+    QCOMPARE(pageText(pages.at(1)), squeezed[1]);
+    // The text is invisible: the pages look as they do without it.
+    const TestSupport::PdfPages withText = TestSupport::readPdf(path);
+    const TestSupport::PdfPages without = TestSupport::readPdf(plain);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(withText.images.at(i), without.images.at(i));
+}
+
+// Four bands on a sheet: each band's word lies in its band's quarter (bands 1 and 2 on the
+// left, 3 and 4 on the right).
+void tst_TextLayer::fourBandsKeepTheirWords()
+{
+    const QStringList words{"alpha", "bravo", "charlie", "delta"};
+    QList<QPair<int, QString>> lines;
+    for (int i = 0; i < 4; ++i)
+        lines << qMakePair(i * 857 + 400, words.at(i));
+    // 600 wide: bands of 857 rows.
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(writing(600, 4 * 857, lines, QStringLiteral("Liberation Sans"), 60)));
+    QCOMPARE(document.bands().size(), 4);
+    document.editLayout(Document::FourUpLayout);
+    document.setTextLanguages(QStringLiteral("eng"));
+    const QString path = dir.filePath(QStringLiteral("four.pdf"));
+    QVERIFY(Printing::exportPdf(document, path));
+    const auto pages = pageWords(path);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.at(0).size(), 4);
+    const QRectF page(0, 0, 595, 842);
+    for (const auto &word : pages.at(0)) {
+        const int band = int(words.indexOf(word.first));
+        QVERIFY2(band >= 0, qPrintable(word.first));
+        const QRectF quarter(band < 2 ? 0 : page.width() / 2, band % 2 == 0 ? 0 : page.height() / 2,
+                             page.width() / 2, page.height() / 2);
+        QVERIFY2(quarter.contains(word.second),
+                 qPrintable(QStringLiteral("%1 at %2,%3")
+                                    .arg(word.first)
+                                    .arg(word.second.x())
+                                    .arg(word.second.y())));
+    }
+}
+
+void tst_TextLayer::missingLanguagePack_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("default languages")
+            << QStringList{"--ocr"} << 4 << false << "tesseract-ocr-chi-sim";
+    QTest::newRow("optional") << QStringList{"--ocr", "--ocr-optional"} << 0 << true
+                              << "without text";
+    QTest::newRow("only what is there")
+            << QStringList{"--ocr", "--ocr-languages", "eng"} << 0 << true << "";
+    QTest::newRow("a path for languages")
+            << QStringList{"--ocr", "--ocr-languages", "../eng"} << 2 << false << "--ocr-languages";
+    QTest::newRow("optional without --ocr")
+            << QStringList{"--ocr-optional"} << 2 << false << "go with --ocr";
+}
+
+// With only English data installed, asking for Chinese names the package, and writes nothing
+// unless told to go on without text.
+void tst_TextLayer::missingLanguagePack()
+{
+    QFETCH(QStringList, options);
+    const QString data = dir.filePath(QStringLiteral("tessdata-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QFile::link(TextLayer::dataFolder() + QStringLiteral("/eng.traineddata"),
+                        data + QStringLiteral("/eng.traineddata")));
+    const QString picture =
+            TestSupport::savePicture(writing(600, 800, {{300, QStringLiteral("Receipt total")}},
+                                             QStringLiteral("Liberation Sans"), 40),
+                                     data, QStringLiteral("receipt.png"));
+    const QString output = data + QStringLiteral("/receipt.pdf");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSDATA_PREFIX"), data);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), options << picture << output);
+    QVERIFY(process.waitForFinished(60000));
+    QTEST(process.exitCode(), "exitCode");
+    QTEST(QFile::exists(output), "written");
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QFETCH(QString, message);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    if (options.contains(QStringLiteral("eng")))
+        QCOMPARE(TestSupport::pdfWords(output), QStringList({"Receipt", "total"}));
+    else if (QFile::exists(output))
+        QCOMPARE(TestSupport::pdfWords(output), QStringList());
+}
+
+// A save reading text stops within a page of being cancelled, and leaves no file.
+void tst_TextLayer::cancelStopsWithinAPage()
+{
+    QList<QPair<int, QString>> lines;
+    for (int y = 60; y < 8 * 857; y += 48)
+        lines << qMakePair(y, QStringLiteral("line %1 of a long receipt, total due").arg(y));
+    Document document;
+    document.setPlacement(Document::Placement::None);
+    QVERIFY(document.setImage(writing(600, 8 * 857, lines, QStringLiteral("Liberation Sans"), 22)));
+    document.setTextLanguages(QStringLiteral("eng"));
+    const QString path = dir.filePath(QStringLiteral("cancelled.pdf"));
+    std::unique_ptr<OutputJob> job(OutputJob::save(document, path));
+    QSignalSpy progress(job.get(), &OutputJob::progress);
+    QSignalSpy finished(job.get(), &OutputJob::finished);
+    job->start();
+    QVERIFY(progress.wait(60000));
+    job->cancel();
+    const int pagesWhenCancelled = progress.size();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(job->outcome(), OutputJob::Outcome::Cancelled);
+    QVERIFY(progress.size() <= pagesWhenCancelled + 1);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}), QStringList());
+}
+
+void tst_TextLayer::windowAsksBeforeSavingWithoutText_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("save without text") << int(QMessageBox::Save);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+}
+
+// With File → Searchable text on and a language missing, the window names the package and
+// saves without text only if the user says so.
+void tst_TextLayer::windowAsksBeforeSavingWithoutText()
+{
+    QFETCH(int, answer);
+    const QString picture =
+            TestSupport::savePicture(writing(600, 800, {{300, QStringLiteral("Receipt total")}},
+                                             QStringLiteral("Liberation Sans"), 40),
+                                     dir.path(), QStringLiteral("asked.png"));
+    MainWindow window;
+    QList<bool> stored;
+    window.setTextLayer(true, QStringLiteral("eng+zzz"), [&stored](bool on, QString *) {
+        stored << on;
+        return true;
+    });
+    QVERIFY(window.actions().textLayerAct->isChecked());
+    QVERIFY(TestSupport::load(window, picture));
+    const QString path = dir.filePath(QStringLiteral("asked-%1.pdf").arg(answer));
+    TestSupport::MessageBoxWatcher watcher(answer);
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    window.saveAs(path);
+    QCOMPARE(watcher.messages.size(), 1);
+    QVERIFY2(watcher.messages.first().contains(QStringLiteral("tesseract-ocr-zzz")),
+             qPrintable(watcher.messages.first()));
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(!window.isBusy());
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY(saved.wait(60000));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(TestSupport::pdfWords(path), QStringList());
+    // The switch is the user's: turning it off is stored.
+    window.actions().textLayerAct->trigger();
+    QCOMPARE(stored, QList<bool>{false});
+}
+
+QTEST_MAIN(tst_TextLayer)
+#include "tst_textlayer.moc"
