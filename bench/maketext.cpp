@@ -1,6 +1,6 @@
 // Writes a long documentation page in English or Chinese, as a browser would show it (headings,
 // paragraphs, lists, code), and the words it shows, so that text read from it can be scored.
-// Usage: pagimo_maketext en|zh WIDTH OUTPUT.png TRUTH.txt
+// Usage: pagimo_maketext en|zh WIDTH OUTPUT.png TRUTH.txt [SECTIONS]   (default 30 sections)
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -14,8 +14,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: pagimo_maketext en|zh WIDTH OUTPUT.png TRUTH.txt\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: pagimo_maketext en|zh WIDTH OUTPUT.png TRUTH.txt [SECTIONS]\n");
         return 2;
     }
     const bool chinese = qstrcmp(argv[1], "zh") == 0;
@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     QString html = QStringLiteral("<html><body style='color:#1f2328; font-family:\"%1\"; "
                                   "font-size:17px;'>")
                            .arg(font);
-    for (int section = 1; section <= 30; ++section) {
+    const int sections = argc == 6 ? QString::fromLocal8Bit(argv[5]).toInt() : 30;
+    for (int section = 1; section <= sections; ++section) {
         html += QStringLiteral("<h2>%1</h2>").arg(sentence(4));
         for (int p = 0; p < 2 + int(next(3)); ++p) {
             html += QStringLiteral("<p>");
