@@ -23,13 +23,19 @@ for kind in en zh; do
     build-bench/bench/pagimo_maketext "$kind" 1080 "$out/$kind.png" "$out/$kind.txt" "$sections" >/dev/null 2>&1
     /usr/bin/python3 -c "
 from PIL import Image
-Image.open('$out/$kind.png').crop((0, 0, 1080, 6000)).save('$out/$kind-6000.png')"
+Image.open('$out/$kind.png').crop((0, 0, 1080, 2000)).save('$out/$kind-2000.png')"
 done
-seconds() { { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1; }
-# tesseract's default threads against one thread, once, on the top 6000 rows.
+seconds() { # COMMAND...: its wall time
+    local f
+    f=$(mktemp)
+    /usr/bin/time -f %e -o "$f" "$@" >/dev/null 2>&1 || true
+    cat "$f"
+    rm -f "$f"
+}
+# tesseract's default threads against one thread, once, on the top 2000 rows: its best.
 for kind in en zh; do
-    echo "$kind crop default $(seconds tesseract "$out/$kind-6000.png" "$out/crop-default" -l "${languages[$kind]}" pdf)"
-    echo "$kind crop one $(OMP_THREAD_LIMIT=1 seconds tesseract "$out/$kind-6000.png" "$out/crop-one" -l "${languages[$kind]}" pdf)"
+    echo "$kind crop default $(seconds tesseract "$out/$kind-2000.png" "$out/crop-default" -l "${languages[$kind]}" pdf)"
+    echo "$kind crop one $(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$kind-2000.png" "$out/crop-one" -l "${languages[$kind]}" pdf)"
 done > "$out/crop.log"
 
 log=$out/ocr.log
@@ -38,7 +44,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
     for kind in en zh; do
         echo "$kind pagimo $(seconds build-bench/pagimo-export --ocr --ocr-languages "${languages[$kind]}" "$out/$kind.png" "$out/$kind-pagimo.pdf")" >> "$log"
-        echo "$kind tesseract $(OMP_THREAD_LIMIT=1 seconds tesseract "$out/$kind.png" "$out/$kind-tesseract" -l "${languages[$kind]}" pdf)" >> "$log"
+        echo "$kind tesseract $(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$kind.png" "$out/$kind-tesseract" -l "${languages[$kind]}" pdf)" >> "$log"
     done
     echo "round $round done" >&2
 done
@@ -75,7 +81,7 @@ size() { stat -c %s "$1"; }
 {
     echo "Machine: $(nproc) cores; $(date +%F); load average $load_before before, $load_after after."
     echo "Pages of $sections sections, 1080 px wide: en $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/en.png').height)") rows, zh $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/zh.png').height)") rows. $rounds rounds, pagimo-export --ocr and tesseract (one thread) in turn; medians, and the median of the per-round ratios."
-    echo "tesseract on the top 6000 rows, default threads against one thread (s): $(tr '\n' ' ' < "$out/crop.log")"
+    echo "tesseract on the top 2000 rows, default threads against one thread (s): $(tr '\n' ' ' < "$out/crop.log")"
     echo
     echo "| page | languages | pagimo-export --ocr (s) | tesseract, one thread (s) | pagimo / tesseract | words found: pagimo | tesseract | PDF without text → with (bytes) | added | words over ink |"
     echo "|---|---|---|---|---|---|---|---|---|---|"

@@ -6,6 +6,83 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Compresses a decoding picture's rows into its store, and makes its reduced copy, on a thread
+// of its own: the decoder goes on meanwhile, on another core. It waits when the rows not yet
+// compressed would hold more than a few blocks' worth of memory.
+class RowFeeder
+{
+public:
+    RowFeeder(std::shared_ptr<PictureStore> store, const QImage &picture)
+        : store(std::move(store))
+        , picture(picture)
+        , maxLead(qMax(4 * this->store->blockRows(),
+                       int(32 * 1024 * 1024 / qMax<qsizetype>(1, picture.bytesPerLine()))))
+        , thread([this] { run(); })
+    { }
+    ~RowFeeder() { finish(); }
+
+    // Rows up to rows are decoded.
+    void feed(int rows)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        target = std::max(target, rows);
+        wake.notify_all();
+        caughtUp.wait(lock, [this] { return target - appended <= maxLead; });
+    }
+    // The first row the store still reads.
+    int firstRowNeeded() const { return needed.load(std::memory_order_acquire); }
+    // Compresses what was fed and ends the thread.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+            wake.notify_all();
+        }
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return target > appended || closing; });
+            if (target <= appended)
+                return;
+            const int rows = target;
+            lock.unlock();
+            store->append(picture, rows);
+            needed.store(store->firstRowNeeded(), std::memory_order_release);
+            lock.lock();
+            appended = rows;
+            caughtUp.notify_all();
+        }
+    }
+
+    const std::shared_ptr<PictureStore> store;
+    const QImage picture;
+    const int maxLead;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable caughtUp;
+    int target = 0;
+    int appended = 0;
+    bool closing = false;
+    std::atomic_int needed{0};
+    std::thread thread; // last: it starts once the rest is ready
+};
+
+} // namespace
+
 DocumentLoader::DocumentLoader(const QStringList &paths, bool stitch, const Document *previous,
                                QObject *parent)
     : QObject(parent)
@@ -66,6 +143,8 @@ void DocumentLoader::start()
             // picture is never held whole.
             std::shared_ptr<PictureStore> store;
             std::unique_ptr<Paginator> paginator;
+            std::unique_ptr<RowFeeder> feeder;
+            QVector<Document::Band> pending; // cut, waiting for their rows to be stored
             bool tooLarge = false;
             const qint64 budget = Document::decodingBudget();
             const Document::RowsDecoded rows = [&](const QImage &rowsSoFar, int count) {
@@ -74,25 +153,38 @@ void DocumentLoader::start()
                 if (!store) {
                     store = std::make_shared<PictureStore>(rowsSoFar.size(), rowsSoFar.format());
                     paginator = std::make_unique<Paginator>(placement, rowsSoFar.size(), paper);
+                    feeder = std::make_unique<RowFeeder>(store, rowsSoFar);
                 }
-                store->append(rowsSoFar, count);
-                const QVector<Document::Band> ready = paginator->advance(rowsSoFar, count);
+                feeder->feed(count);
+                pending += paginator->advance(rowsSoFar, count);
                 PictureMemory::releaseAbove(
-                        rowsSoFar, qMin(store->firstRowNeeded(), paginator->firstRowNeeded()));
+                        rowsSoFar, qMin(feeder->firstRowNeeded(), paginator->firstRowNeeded()));
                 if (store->compressedBytes() + store->thumbnailBytes() + store->cacheLimit()
                     > budget) {
                     tooLarge = true;
                     cancel->store(true);
                     return;
                 }
-                if (!ready.isEmpty() || !result.store) {
-                    post(result.store ? nullptr : store, ready, paginator->pageRatio(), count);
+                // A band goes out once its rows can be read.
+                const int stored = store->storedRows();
+                int ready = 0;
+                while (ready < pending.size() && pending.at(ready).source.bottom() <= stored)
+                    ++ready;
+                if (ready > 0 || !result.store) {
+                    post(result.store ? nullptr : store, pending.mid(0, ready),
+                         paginator->pageRatio(), count);
+                    pending.remove(0, ready);
                     result.store = store;
                 }
             };
             // A PDF's page goes along, so that output keeps it vector.
             picture = Document::readImage(paths.first(), &result.error, &result.errorString, rows,
                                           cancel.get(), &result.pdf, PictureMemory::Use::Passing);
+            if (feeder) {
+                if (!picture.isNull() && !tooLarge)
+                    feeder->feed(picture.height());
+                feeder->finish();
+            }
             if (tooLarge) {
                 result = Result();
                 result.error = Document::LoadError::TooLarge;
@@ -101,9 +193,8 @@ void DocumentLoader::start()
                 return result;
             }
             if (store && !picture.isNull()) {
-                store->append(picture, picture.height());
                 result.store = store;
-                result.bands = paginator->advance(picture, picture.height());
+                result.bands = pending + paginator->advance(picture, picture.height());
                 result.pageRatio = paginator->pageRatio();
                 return result;
             }
