@@ -465,7 +465,7 @@ bool Document::setPicture(std::shared_ptr<PictureStore> store, const QString &ti
         m_errorString = loadFailureMessage();
         return false;
     }
-    if (!adopt(std::move(store), QStringList()))
+    if (!adopt(QImage(), std::move(store), QStringList()))
         return false;
     m_title = title;
     return true;
@@ -588,25 +588,13 @@ void Document::clear(const QImage &picture, const QStringList &files)
     m_maxColumnHeight = 0;
 }
 
-bool Document::adopt(QImage image, const QStringList &files)
+bool Document::adopt(QImage image, std::shared_ptr<PictureStore> store, const QStringList &files)
 {
-    qCDebug(lcLoad) << "img size:" << image.rect();
-    if (refused(image.size()))
+    const QSize size = store ? store->size() : image.size();
+    qCDebug(lcLoad) << "img size:" << size;
+    if (refused(size))
         return false;
     clear(image, files);
-    double ratio = 0;
-    appendBands(paginate(&ratio));
-    m_pageRatio = ratio;
-    recordPlacement();
-    emit loaded();
-    return true;
-}
-
-bool Document::adopt(std::shared_ptr<PictureStore> store, const QStringList &files)
-{
-    if (refused(store->size()))
-        return false;
-    clear(QImage(), files);
     m_store = std::move(store);
     double ratio = 0;
     appendBands(paginate(&ratio));
@@ -734,10 +722,7 @@ void Document::repaginate()
     const bool numbers = m_showPageNumbers;
     const QString title = m_title;
     const Origin pdf = m_origin;
-    if (store)
-        adopt(store, files);
-    else
-        adopt(picture, files);
+    adopt(picture, store, files);
     m_title = title;
     m_origin = pdf;
     m_layout = layout;

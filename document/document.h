@@ -347,8 +347,9 @@ signals:
 
 private:
     // Takes the picture as the document's, from files, and paginates it.
-    bool adopt(QImage image, const QStringList &files);
-    bool adopt(std::shared_ptr<PictureStore> store, const QStringList &files);
+    bool adopt(QImage image, const QStringList &files) { return adopt(image, nullptr, files); }
+    // The same for a picture kept compressed, when store is given (image is then null).
+    bool adopt(QImage image, std::shared_ptr<PictureStore> store, const QStringList &files);
     // How far automatic placement moves the cut below band (CutPlacement::lightRowOffset).
     double lightRowOffset(const QRectF &band) const;
     // The bands of the whole picture by the current placement and paper, with their print scale.

@@ -352,25 +352,27 @@ void MainWindow::setTextLayer(bool on, const QString &languages, StoreSwitch sto
     acts->textLayerAct->setChecked(on);
 }
 
-void MainWindow::onTextLayerToggled(bool on)
+void MainWindow::storeSwitch(QAction *action, const StoreSwitch &store, bool on,
+                             const QString &failure)
 {
     QString error;
-    if (!storeTextLayer || storeTextLayer(on, &error))
+    if (!store || store(on, &error))
         return;
-    const QSignalBlocker quiet(acts->textLayerAct);
-    acts->textLayerAct->setChecked(!on);
-    reportError(tr("无法保存“可搜索文字”的设置。") + QLatin1Char('\n') + error);
+    // Not stored: the menu shows what the next start will do.
+    const QSignalBlocker quiet(action);
+    action->setChecked(!on);
+    reportError(failure + QLatin1Char('\n') + error);
+}
+
+void MainWindow::onTextLayerToggled(bool on)
+{
+    storeSwitch(acts->textLayerAct, storeTextLayer, on, tr("无法保存“可搜索文字”的设置。"));
 }
 
 void MainWindow::onUpdateAtStartToggled(bool on)
 {
-    QString error;
-    if (!storeUpdateCheck || storeUpdateCheck(on, &error))
-        return;
-    // Not stored: the menu shows what the next start will do.
-    const QSignalBlocker quiet(acts->updateAtStartAct);
-    acts->updateAtStartAct->setChecked(!on);
-    reportError(tr("无法保存“启动时检查更新”的设置。") + QLatin1Char('\n') + error);
+    storeSwitch(acts->updateAtStartAct, storeUpdateCheck, on,
+                tr("无法保存“启动时检查更新”的设置。"));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

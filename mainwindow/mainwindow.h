@@ -14,6 +14,7 @@ class MainView;
 class PageItem;
 class PopUp;
 class PreviewItem;
+class QAction;
 class QGraphicsScene;
 class QImage;
 class QLabel;
@@ -175,6 +176,9 @@ private:
     PopUp *notice;
     bool autoPage = true;
     QString language;
+    // Stores a menu switch's new state; one that cannot be stored goes back, and the window
+    // says why (failure, then the reason).
+    void storeSwitch(QAction *action, const StoreSwitch &store, bool on, const QString &failure);
     StoreSwitch storeUpdateCheck;
     StoreSwitch storeTextLayer;
     QString textLanguages;
