@@ -69,8 +69,10 @@ void MainWindow::saveAs(const QString &fileName)
     }
     doc->setTextLanguages(languages);
     UserSettings().setLastSaveFolder(QFileInfo(fileName).absolutePath());
-    startJob(OutputJob::save(*doc, fileName, this),
-             languages.isEmpty() ? tr("正在写入PDF") : tr("识别文字"));
+    if (languages.isEmpty())
+        startJob(OutputJob::save(*doc, fileName, this), tr("正在写入PDF"));
+    else
+        startJob(OutputJob::save(*doc, fileName, this), tr("识别文字"), true);
 }
 
 void MainWindow::onPrintClicked()
@@ -98,12 +100,15 @@ void MainWindow::startPrint(const std::shared_ptr<QPrinter> &printer)
     startJob(OutputJob::print(*doc, printer, this), tr("正在打印"));
 }
 
-void MainWindow::startJob(OutputJob *started, const QString &text)
+void MainWindow::startJob(OutputJob *started, const QString &text, bool ahead)
 {
     job = started;
     setBusy(text);
-    connect(job, &OutputJob::progress, this, [this, text](int page, int pages) {
-        QString message = tr("%1：第 %2 / %3 页").arg(text).arg(page).arg(pages);
+    connect(job, &OutputJob::progress, this, [this, text, ahead](int page, int pages) {
+        if (ahead && page >= pages)
+            return; // the end is said when the job finishes
+        const int shown = ahead ? page + 1 : page;
+        QString message = tr("%1：第 %2 / %3 页").arg(text).arg(shown).arg(pages);
         // A close asked for stays said while the job goes on.
         if (closeAfterJob)
             message += QStringLiteral(" · ") + closingNote();

@@ -144,7 +144,9 @@ private:
     int askToSave(const QString &title, const QString &question);
     void takeDocument(Document *loaded);
     // Runs a save or print job: its pages counted in the status bar, the document still.
-    void startJob(OutputJob *started, const QString &text);
+    // Runs started, its progress in the status bar as "text：第 N / M 页": the pages done, or
+    // with ahead the page being worked on (reading a page's text takes a while).
+    void startJob(OutputJob *started, const QString &text, bool ahead = false);
     void onJobFinished(OutputJob::Outcome outcome);
     // What the status bar says while a close waits for the running job.
     QString closingNote() const;

@@ -1198,6 +1198,9 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         }
     };
     int textFont = 0;
+    // Reading the first page's text takes a while: say at once that it has begun.
+    if (!languages.isEmpty() && progress)
+        progress(0, pages.size());
 
     std::unique_ptr<PdfFile> own;
     PdfFile *output = prefetch ? prefetch->output() : nullptr;

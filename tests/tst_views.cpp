@@ -106,7 +106,7 @@ void tst_Views::screenReaderSeesItems()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(
             window,
-            TestSupport::savePicture(TestSupport::textLines(700, 12000), dir.path(), "long.png")));
+            TestSupport::savePicture(TestSupport::textLines(700, 11500), dir.path(), "long.png")));
     QList<QAccessibleInterface *> items;
     for (QGraphicsView *view : {static_cast<QGraphicsView *>(window.mainView()),
                                 static_cast<QGraphicsView *>(window.leftView())}) {
@@ -126,6 +126,11 @@ void tst_Views::screenReaderSeesItems()
             QAccessible::queryAccessibleInterface(window.leftView())->child(2);
     QCOMPARE(sheet->text(QAccessible::Name), QStringLiteral("第 3 页"));
     QCOMPARE(sheet->role(), QAccessible::ListItem);
+    // The last sheet's band reaches below the picture; its rows are told as far as the picture's
+    // last: 11500 rows, bands of 1000.
+    QAccessibleInterface *last =
+            QAccessible::queryAccessibleInterface(window.leftView())->child(11);
+    QCOMPARE(last->text(QAccessible::Description), QStringLiteral("第 11001–11500 行"));
 
     QAccessibleInterface *cut = QAccessible::queryAccessibleInterface(window.mainView())->child(1);
     QCOMPARE(cut->text(QAccessible::Name), QStringLiteral("分割线 2"));

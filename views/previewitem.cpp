@@ -104,5 +104,6 @@ QRectF PreviewItem::rows() const
     QRectF all;
     for (int band : sheet().bands)
         all |= document->bands().at(band).source;
-    return all;
+    // The last band may reach below the picture: those rows print blank.
+    return all & QRectF(document->pictureRect());
 }
