@@ -2,7 +2,7 @@
 # Searchable text against the tesseract command line: words found on pages whose text is known
 # (English and Chinese documentation pages, 1080 px wide, drawn by pagimo_maketext), the time of
 # pagimo-export --ocr against tesseract's own PDF output at its best, the size the text adds,
-# and whether every word lies over the ink of its page. One alternating run. Installs what it
+# and whether every word lies inside the place of its band on its page. One alternating run. Installs what it
 # needs from Debian; prints the table and writes it to bench/out/ocr.md.
 #   bench/ocr.sh [ROUNDS] [SECTIONS]     (default 2 rounds; 90 sections, about 23 000 rows)
 set -euo pipefail
@@ -13,7 +13,7 @@ out=bench/out/ocr
 mkdir -p "$out"
 
 . bench/packages.sh
-install_missing tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim poppler-utils python3-pil time
+install_missing tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim poppler-utils qpdf python3-pil time
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON -DPAGIMO_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel --target pagimo-export pagimo_maketext >/dev/null
@@ -52,26 +52,48 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 build-bench/pagimo-export "$out/en.png" "$out/en-plain.pdf" 2>/dev/null
 build-bench/pagimo-export "$out/zh.png" "$out/zh-plain.pdf" 2>/dev/null
 
-# Every word's box (pdftotext -bbox) within the ink of its page, as rendered, give or take 2 pt.
+# Every word's box (pdftotext -bbox) within the place of a band's image on its page, give or take
+# half a point: the images' places come from the pages' drawing (qpdf --qdf writes it plain).
 inside() {
     /usr/bin/python3 - "$1" <<'PY'
 import re, subprocess, sys, tempfile, os
-from PIL import Image
 pdf = sys.argv[1]
 xml = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout.decode()
 pages = xml.split("<page ")[1:]
-outside = total = 0
 with tempfile.TemporaryDirectory() as tmp:
-    subprocess.run(["pdftoppm", "-r", "72", "-gray", pdf, os.path.join(tmp, "p")], check=True)
-    files = sorted(os.listdir(tmp), key=lambda n: int(re.findall(r"\d+", n)[-1]))
-    for page, name in zip(pages, files):
-        image = Image.open(os.path.join(tmp, name)).point(lambda v: 255 if v < 250 else 0)
-        box = image.getbbox()
-        for m in re.finditer(r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"', page):
-            x0, y0, x1, y1 = map(float, m.groups())
-            total += 1
-            if not box or x0 < box[0] - 2 or y0 < box[1] - 2 or x1 > box[2] + 2 or y1 > box[3] + 2:
-                outside += 1
+    plain = os.path.join(tmp, "plain.pdf")
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, plain], check=True)
+    data = open(plain, "rb").read().decode("latin-1")
+contents = re.split(r"%% Contents for page \d+", data)[1:]
+number = r"(-?[\d.]+)"
+cm = re.compile(" ".join([number] * 6) + r" cm")
+def times(a, b):
+    return [a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],
+            a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3],
+            a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]]
+outside = total = 0
+for page, content in zip(pages, contents):
+    height = float(re.search(r'height="([\d.]+)"', page).group(1))
+    stream = content.split("stream\n", 1)[1].split("endstream", 1)[0]
+    places = []
+    # The page's own transformation comes first, outside any q ... Q.
+    base = [1, 0, 0, 1, 0, 0]
+    for found in cm.finditer(stream.split("q\n", 1)[0]):
+        base = times([float(v) for v in found.groups()], base)
+    # Each image is drawn in a q ... Q of its own: the cm's between its q and its Do.
+    for block in [part.rsplit("q\n", 1)[-1] for part in stream.split("\nQ") if " Do" in part]:
+        m = base
+        for found in cm.finditer(block):
+            m = times([float(v) for v in found.groups()], m)
+        xs = [m[4], m[0] + m[4], m[2] + m[4], m[0] + m[2] + m[4]]
+        ys = [m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]]
+        places.append((min(xs), height - max(ys), max(xs), height - min(ys)))
+    for w in re.finditer(r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"', page):
+        x0, y0, x1, y1 = map(float, w.groups())
+        total += 1
+        if not any(x0 >= p[0] - 0.5 and y0 >= p[1] - 0.5 and x1 <= p[2] + 0.5 and y1 <= p[3] + 0.5
+                   for p in places):
+            outside += 1
 print(f"{total - outside}/{total}")
 PY
 }
@@ -83,7 +105,7 @@ size() { stat -c %s "$1"; }
     echo "Pages of $sections sections, 1080 px wide: en $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/en.png').height)") rows, zh $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/zh.png').height)") rows. $rounds rounds, pagimo-export --ocr and tesseract (one thread) in turn; medians, and the median of the per-round ratios."
     echo "tesseract on the top 2000 rows, default threads against one thread (s): $(tr '\n' ' ' < "$out/crop.log")"
     echo
-    echo "| page | languages | pagimo-export --ocr (s) | tesseract, one thread (s) | pagimo / tesseract | words found: pagimo | tesseract | PDF without text → with (bytes) | added | words over ink |"
+    echo "| page | languages | pagimo-export --ocr (s) | tesseract, one thread (s) | pagimo / tesseract | words found: pagimo | tesseract | PDF without text → with (bytes) | added | words inside their band's place |"
     echo "|---|---|---|---|---|---|---|---|---|---|"
     for kind in en zh; do
         plain=$(size "$out/$kind-plain.pdf")

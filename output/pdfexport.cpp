@@ -611,9 +611,11 @@ int writeTextFont(PdfExport::PdfFile &file)
                         + QByteArray::number(TextLayer::glyphWidth) + " /CIDToGIDMap "
                         + QByteArray::number(cidToGid) + ref + " >>");
     file.object(descriptor,
-                "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 0 "
+                // A descent of 0 reads as "unknown" to some readers, who then take a deep one and
+                // box the words below their lines: -1 keeps the box on the word.
+                "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 -1 "
                         + QByteArray::number(TextLayer::glyphWidth)
-                        + " 1000] /ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 "
+                        + " 1000] /ItalicAngle 0 /Ascent 1000 /Descent -1 /CapHeight 1000 "
                           "/StemV 80 /FontFile2 "
                         + QByteArray::number(program) + ref + " >>");
     const QByteArray fontProgram = TextLayer::fontProgram();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -129,7 +130,14 @@ bool read(const QImage &rows, const QPoint &origin, const QString &languages, QV
     Engine *engine = validLanguages(languages) ? engineFor(languages) : nullptr;
     if (!engine)
         return false;
-    const QImage grey = rows.convertToFormat(QImage::Format_Grayscale8);
+    // Read as shown on the white page: what is transparent is white, not black.
+    QImage shown = rows;
+    if (rows.hasAlphaChannel()) {
+        shown = QImage(rows.size(), QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        QPainter(&shown).drawImage(0, 0, rows);
+    }
+    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
     tesseract::TessBaseAPI &api = engine->api;
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     // Screen pixels: about 96 to the inch.
@@ -235,12 +243,15 @@ QByteArray pageText(const QVector<Word> &words, const QTransform &pictureToPage,
             text += "BT\n3 Tr\n";
             line = word.line;
         }
-        // The font is as tall as the box; its glyphs are stretched to the box's width.
+        // The font is as tall as the box; its glyphs are stretched to the box's width. They
+        // stand upright on the page: where the space runs down the page as the picture does,
+        // the text's own y turns up, and the foot is the box's lower edge either way.
         const double size = box.height();
         const double natural = count * glyphWidth / 1000.0 * size;
+        const bool down = pictureToPage.m22() > 0;
         text += "/" + font + ' ' + number(size) + " Tf " + number(100 * box.width() / natural)
-                + " Tz 1 0 0 1 " + number(box.left()) + ' ' + number(box.top()) + " Tm <" + codes
-                + "> Tj\n";
+                + (down ? " Tz 1 0 0 -1 " : " Tz 1 0 0 1 ") + number(box.left()) + ' '
+                + number(down ? box.bottom() : box.top()) + " Tm <" + codes + "> Tj\n";
     }
     if (line >= 0)
         text += "ET\n";

@@ -52,9 +52,10 @@ struct Word
 bool read(const QImage &rows, const QPoint &origin, const QString &languages, QVector<Word> *words,
           const std::atomic_bool *cancel = nullptr);
 
-// The PDF text that puts words, in picture pixels, where pictureToPage takes them on a page
-// (PDF points, y up): invisible (rendering mode 3), in font, each word stretched over its box,
-// one text object a line. Characters outside the Basic Multilingual Plane are left out.
+// The PDF text that puts words, in picture pixels, where pictureToPage takes them in the page's
+// current space (which may run up or down the page): invisible (rendering mode 3), in font,
+// upright, each word stretched over its box, one text object a line. Characters outside the
+// Basic Multilingual Plane are left out.
 QByteArray pageText(const QVector<Word> &words, const QTransform &pictureToPage,
                     const QByteArray &font);
 
