@@ -101,7 +101,11 @@ Engine *engineFor(const QString &languages)
     engine = std::make_unique<Engine>();
     engine->languages = languages;
     // Its remarks go to the log, not the terminal.
+#ifdef Q_OS_WIN
+    engine->api.SetVariable("debug_file", "nul");
+#else
     engine->api.SetVariable("debug_file", "/dev/null");
+#endif
     const QByteArray folder = QFile::encodeName(dataFolder());
     engine->ready = engine->api.Init(folder.constData(), languages.toLatin1().constData(),
                                      tesseract::OEM_LSTM_ONLY)

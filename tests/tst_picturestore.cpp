@@ -7,9 +7,12 @@
 #include "views/mainview.h"
 #include "views/pageitem.h"
 #include "views/previewitem.h"
+#include "widgets/popup.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -71,6 +74,8 @@ private slots:
     void cutsAsForAWholePicture();
     void scrollingKeepsTheBound();
     void previewsUseTheReducedCopy();
+    // Lowers the process's budget: the last test.
+    void refusedWhenItCannotBeHeld();
 
 private:
     QTemporaryDir dir;
@@ -333,6 +338,27 @@ void tst_PictureStore::previewsUseTheReducedCopy()
         scene->render(&painter);
     }
     QCOMPARE(store->cachedBytes(), 0);
+}
+
+// A picture whose compressed rows would not fit the budget is refused as it decodes, with the
+// message, and the picture on screen stays.
+void tst_PictureStore::refusedWhenItCannotBeHeld()
+{
+    const QString shown =
+            TestSupport::savePicture(chat(600, 3000), dir.path(), QStringLiteral("shown.png"));
+    // Noise compresses to about its own size: 600 x 20 000 is some 36 MB of rows, passed by the
+    // first bytes' judgement (a few bands at a time) but not by what the store would hold.
+    const QString noisy = TestSupport::savePicture(noise(600, 20000, QImage::Format_RGB32),
+                                                   dir.path(), QStringLiteral("noisy.png"));
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, shown));
+    Document::limitDecodingBudget(60 * 1024 * 1024);
+    QVERIFY(Document::withinBudget(QSize(600, 20000), Document::Decoder::PngPassing,
+                                   QFileInfo(noisy).size()));
+    QVERIFY(!TestSupport::load(window, noisy));
+    const QString notice = window.popUp()->findChild<QLabel *>()->text();
+    QVERIFY2(notice.contains(QStringLiteral("图片太大（600 × 20000 像素）")), qPrintable(notice));
+    QCOMPARE(window.document()->pictureSize(), QSize(600, 3000));
 }
 
 QTEST_MAIN(tst_PictureStore)
