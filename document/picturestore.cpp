@@ -133,8 +133,10 @@ void PictureStore::compressBlock(const QImage &picture, int index)
 
 void PictureStore::reduceRows(const QImage &picture, int to)
 {
-    if (!m_thumbnailBits)
+    if (!m_thumbnailBits) { // no reduced copy could be had: the rows are readable all the same
+        m_reduced = qMax(m_reduced, to);
         return;
+    }
     const int step = m_step;
     const int width = m_thumbnail.width();
     const bool rgb = m_format == QImage::Format_RGB888 && picture.format() == QImage::Format_RGB888;
