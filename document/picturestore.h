@@ -32,9 +32,6 @@ public:
     QRect rect() const { return QRect(QPoint(), m_size); }
     bool hasAlpha() const;
 
-    // The format rows are kept in: RGB888, or premultiplied ARGB32 for a picture with alpha.
-    QImage::Format storedFormat() const { return m_format; }
-
     // Takes the rows from storedRows() up to rows of picture (the whole picture, of the store's
     // size and format; rows below are not read): complete blocks are compressed, and with the
     // last row the rest. The writer's thread only.
@@ -63,7 +60,6 @@ public:
     qint64 compressedBytes() const { return m_compressedBytes.load(std::memory_order_relaxed); }
     qint64 thumbnailBytes() const { return m_thumbnail.sizeInBytes(); }
     qint64 cachedBytes() const;
-    qint64 heldBytes() const { return compressedBytes() + thumbnailBytes() + cachedBytes(); }
     qint64 cacheLimit() const;
     // Lets the least recently used blocks go until the cache is within bytes.
     void setCacheLimit(qint64 bytes);
@@ -86,7 +82,7 @@ private:
     void reduceRows(const QImage &picture, int to);
 
     const QSize m_size;
-    const QImage::Format m_format;
+    const QImage::Format m_format; // RGB888, or premultiplied ARGB32 for a picture with alpha
     const int m_blockRows;
     const int m_bytesPerRow;
     int m_step = 1;

@@ -22,7 +22,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTransform>
-#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -1086,7 +1085,8 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
     // Images the prefetch wrote out already are named by their objects.
     QVector<QFuture<CompressedImage>> compressed;
     QVector<int> writtenIds;
-    QSet<int> prefetchTaken; // jobs whose image the prefetch compressed (with its words)
+    // The images the prefetch compressed, with their words, by their rows.
+    std::map<std::array<int, 4>, QFuture<CompressedImage>> prefetched;
     compressed.reserve(jobs.size());
     writtenIds.reserve(jobs.size());
     // The words of each band on the pages, when the document asks for searchable text.
@@ -1133,7 +1133,7 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
         if (prefetch && !job.rows.isEmpty()) {
             image = prefetch->take(job.rows);
             if (!image.isCanceled())
-                prefetchTaken.insert(compressed.size());
+                prefetched[keyOf(job.rows)] = image;
         }
         if (image.isCanceled()) { // not prefetched
             if (!job.rows.isEmpty() && prefetch && job.rows.top() < prefetch->releasedRows()) {
@@ -1167,13 +1167,11 @@ bool write(const Document &document, QIODevice *device, const Printing::Progress
                 Text &text = texts[key];
                 if (prefetch && prefetch->wordsOf(placed.rows, &text.ready))
                     continue;
-                for (const int k : qAsConst(prefetchTaken)) {
-                    if (jobs.at(k).rows == placed.rows) {
-                        text.image = compressed.at(k);
-                        text.from = Text::From::Image;
-                    }
-                }
-                if (text.from == Text::From::Ready) {
+                const auto taken = prefetched.find(key);
+                if (taken != prefetched.end()) {
+                    text.image = taken->second;
+                    text.from = Text::From::Image;
+                } else {
                     text.read = QtConcurrent::run(textPool(), readWords, std::cref(document),
                                                   placed.rows, languages, cancel, failedRead);
                     text.from = Text::From::Read;
