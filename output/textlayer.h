@@ -9,9 +9,9 @@
 
 #include <atomic>
 
-// The searchable text of picture pages: words read from each band with Tesseract, and the
-// invisible text that puts them over the pixels that show them, so that a PDF viewer's search,
-// copy and reading aloud find them.
+// The searchable text of picture pages: words read from each band with Tesseract, which the PDF
+// lays as invisible text over the pixels that show them (PdfExport::invisibleText), so that a
+// viewer's search, copy and reading aloud find them.
 namespace TextLayer {
 
 // The languages read unless told otherwise: Tesseract's codes joined by '+'.
@@ -51,20 +51,5 @@ struct Word
 // languages cannot be loaded.
 bool read(const QImage &rows, const QPoint &origin, const QString &languages, QVector<Word> *words,
           const std::atomic_bool *cancel = nullptr);
-
-// The PDF text that puts words, in picture pixels, where pictureToPage takes them in the page's
-// current space (which may run up or down the page): invisible (rendering mode 3), in font,
-// upright, each word stretched over its box, one text object a line. Characters outside the
-// Basic Multilingual Plane are left out.
-QByteArray pageText(const QVector<Word> &words, const QTransform &pictureToPage,
-                    const QByteArray &font);
-
-// The font the text is set in: a TrueType font of one empty glyph, half an em wide, that every
-// character code draws (CIDToGIDMap), with a ToUnicode map that reads each code as the UTF-16
-// unit it is.
-QByteArray fontProgram();
-QByteArray cidToGidMap();
-QByteArray toUnicodeMap();
-constexpr int glyphWidth = 500;
 
 } // namespace TextLayer

@@ -1,4 +1,4 @@
-#include "output/placedtext.h"
+#include "output/pdf/placedtext.h"
 
 #include <qpdf/Buffer.hh>
 
