@@ -17,11 +17,11 @@ namespace {
 struct Options
 {
     bool fourPages = false;
-    int margins = Document::defaultMargins;
-    Document::Placement placement = Document::Placement::LightRows;
+    int margins = Pagination::defaultMargins;
+    Pagination::Placement placement = Pagination::Placement::LightRows;
     bool pageNumbers = false;
     bool stitch = true;
-    Document::Paper paper = Document::Paper::A4;
+    Pagination::Paper paper = Pagination::Paper::A4;
     // Searchable text: the languages to read, empty for none; whether missing language data
     // only leaves the text out.
     QString ocrLanguages;
@@ -130,28 +130,28 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
     if (help || version)
         return QString();
     if (line.parser.isSet(line.noAutoCut))
-        options.placement = Document::Placement::None;
+        options.placement = Pagination::Placement::None;
     if (line.parser.isSet(line.cuts)) {
         const QString cuts = line.parser.value(line.cuts);
         if (cuts == QLatin1String("light"))
-            options.placement = Document::Placement::LightRows;
+            options.placement = Pagination::Placement::LightRows;
         else if (cuts == QLatin1String("breaks"))
-            options.placement = Document::Placement::PageBreaks;
+            options.placement = Pagination::Placement::PageBreaks;
         else if (cuts == QLatin1String("none"))
-            options.placement = Document::Placement::None;
+            options.placement = Pagination::Placement::None;
         else
             return QStringLiteral("unknown cuts '%1': use light, breaks or none").arg(cuts);
     }
     if (line.parser.isSet(line.paper)) {
         const QString paper = line.parser.value(line.paper).toLower();
         if (paper == QLatin1String("a4"))
-            options.paper = Document::Paper::A4;
+            options.paper = Pagination::Paper::A4;
         else if (paper == QLatin1String("a3"))
-            options.paper = Document::Paper::A3;
+            options.paper = Pagination::Paper::A3;
         else if (paper == QLatin1String("a5"))
-            options.paper = Document::Paper::A5;
+            options.paper = Pagination::Paper::A5;
         else if (paper == QLatin1String("letter"))
-            options.paper = Document::Paper::Letter;
+            options.paper = Pagination::Paper::Letter;
         else
             return QStringLiteral("unknown paper '%1': use a4, a3, a5 or letter")
                     .arg(line.parser.value(line.paper));
@@ -182,7 +182,7 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
         const QString text = line.parser.value(line.margins);
         bool ok = false;
         const int margins = text.toInt(&ok);
-        if (!ok || !Document::isValidMargins(margins))
+        if (!ok || !Pagination::isValidMargins(margins))
             return QStringLiteral("margins must be 0, 5, 10, 15, 20, 25 or 30, not '%1'").arg(text);
         options.margins = margins;
     }
@@ -291,7 +291,7 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         err.flush();
         return BadInput;
     }
-    document.editLayout(options.fourPages ? Document::FourUpLayout : Document::SingleLayout);
+    document.editLayout(options.fourPages ? Pagination::FourUpLayout : Pagination::SingleLayout);
     document.editMarginsTo(options.margins);
     document.editPageNumbers(options.pageNumbers);
 

@@ -66,30 +66,30 @@ int main(int argc, char *argv[])
         names = QStringList{"none", "light", "breaks"};
 
     Document document;
-    const QImage picture = Document::readImage(path);
+    const QImage picture = PictureReader::readImage(path);
     if (picture.isNull()) {
         std::fprintf(stderr, "cutscore: cannot read %s\n", argv[1]);
         return 1;
     }
     const QString name = QFileInfo(path).fileName();
     for (const QString &placementName : names) {
-        Document::Placement placement = Document::Placement::LightRows;
+        Pagination::Placement placement = Pagination::Placement::LightRows;
         if (placementName == QLatin1String("breaks"))
-            placement = Document::Placement::PageBreaks;
+            placement = Pagination::Placement::PageBreaks;
         else if (placementName == QLatin1String("none"))
-            placement = Document::Placement::None;
+            placement = Pagination::Placement::None;
         else if (placementName != QLatin1String("light"))
             return 2;
         document.setPlacement(placement);
-        if (!document.setImage(picture))
+        if (!document.setPicture(picture))
             return 1;
-        const QImage pixels = document.image();
+        const QImage pixels = document.picture().image();
         int throughText = 0;
         int touching = 0;
         int worst = 0;
         double tallest = 0;
         QStringList rows;
-        const QVector<Document::Band> &bands = document.bands();
+        const QVector<Pagination::Band> &bands = document.pagination().bands;
         for (int i = 0; i < bands.size(); ++i) {
             tallest = qMax(tallest, bands.at(i).source.height());
             if (i + 1 == bands.size())
@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
         std::printf("| %s | %d x %d | %s | %d | %d | %d | %d | %.2f |\n", qPrintable(name),
                     picture.width(), picture.height(), qPrintable(placementName),
                     int(bands.size()) - 1, throughText, touching, worst,
-                    tallest / document.bandHeight());
+                    tallest / document.pagination().bandHeight());
         std::fprintf(stderr, "%s %s cuts: %s\n", qPrintable(name), qPrintable(placementName),
                      qPrintable(rows.join(QLatin1Char(' '))));
     }

@@ -21,11 +21,11 @@ int main(int argc, char *argv[])
     const QByteArray mode = argc == 3 ? QByteArray(argv[2]) : QByteArray("qt");
     if (mode == "pagimo" || mode == "rows") {
         QFile file(path);
-        Document::RowsDecoded observer;
+        PictureReader::RowsDecoded observer;
         if (mode == "rows")
             observer = [](const QImage &, int) {};
         if (file.open(QIODevice::ReadOnly))
-            image = Document::decodeImage(file.readAll(), false, nullptr, nullptr, observer);
+            image = PictureReader::decodeImage(file.readAll(), false, nullptr, nullptr, observer);
     } else {
         image = QImageReader(path).read();
     }

@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     Document document;
     if (!document.load(QString::fromLocal8Bit(argv[1])))
         return 1;
-    const QImage band = document.image().copy(document.bands().first().source.toRect());
+    const QImage band = document.picture().image().copy(document.pagination().bands.first().source.toRect());
 
     std::printf("| encoding | export time (s) | PDF size (bytes) | largest channel difference |\n");
     std::printf("|---|---|---|---|\n");

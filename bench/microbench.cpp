@@ -21,9 +21,9 @@ Document *document = nullptr;
 
 void findCutRow(benchmark::State &state)
 {
-    const QRectF s = document->bands().first().source;
+    const QRectF s = document->pagination().bands.first().source;
     const double stripHeight = 0.3 * s.height();
-    const QImage strip = document->image().copy(
+    const QImage strip = document->picture().image().copy(
             QRectF(0, s.bottom() - stripHeight / 2, s.width(), stripHeight).toAlignedRect());
     for (auto _ : state)
         benchmark::DoNotOptimize(CutPlacement::findCutRow(strip));
@@ -37,8 +37,8 @@ void autoCutAll(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         Document fresh;
-        fresh.setPlacement(Document::Placement::None);
-        fresh.setImage(document->image());
+        fresh.setPlacement(Pagination::Placement::None);
+        fresh.setImage(document->picture().image());
         state.ResumeTiming();
         fresh.editAutoPlacement();
     }
@@ -47,7 +47,7 @@ BENCHMARK(autoCutAll)->Unit(benchmark::kMillisecond);
 
 void renderSheet(benchmark::State &state)
 {
-    const Document::Sheet &sheet = document->sheets().first();
+    const Pagination::Sheet &sheet = document->pagination().sheets().first();
     // An A4 page at 150 dpi.
     QImage page(1240, 1754, QImage::Format_RGB32);
     const double s = qMin(page.width() / sheet.boundingRect().width(),
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
     picture = QString::fromLocal8Bit(argv[1]);
     Document loaded;
     document = &loaded;
-    loaded.setPlacement(Document::Placement::None);
+    loaded.setPlacement(Pagination::Placement::None);
     if (!loaded.load(picture))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 # CreationDate, and the /ID a vector page's file takes from the clock). Then times both on a
 # tall picture, in turn, for export time and peak memory. Installs what it needs from Debian.
 #   bench/samebytes.sh [COMMIT] [PAIRS]     (default: 13203ce, 7 alternating pairs)
+# PAGIMO_EXPORT=path uses that exporter for the working tree instead of building one.
 # Exits 1 when any PDF differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +16,7 @@ mkdir -p "$out/in" "$out/pdf"
 . bench/packages.sh
 install_missing imagemagick poppler-utils time python3 libtasn1-doc
 
-# The working tree's exporter, and the picture maker from the benchmarks.
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON \
-    -DPAGIMO_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel --target pagimo-export pagimo_makepicture >/dev/null
-now=build-bench/pagimo-export
-# The earlier commit's exporter, built the same way.
+# The earlier commit's exporter, built as a release is.
 base=build-bench/samebytes-$baseline
 if [ ! -x "$base/build/pagimo-export" ]; then
     rm -rf "$base" && mkdir -p "$base/src"
@@ -30,8 +26,20 @@ if [ ! -x "$base/build/pagimo-export" ]; then
     cmake --build "$base/build" --parallel --target pagimo-export >/dev/null
 fi
 before=$base/build/pagimo-export
+# The working tree's, built the same way, and the picture maker from the benchmarks.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON \
+    -DPAGIMO_BUILD_TESTS=OFF >/dev/null
+if [ -n "${PAGIMO_EXPORT:-}" ]; then
+    now=$PAGIMO_EXPORT
+    cmake --build build-bench --parallel --target pagimo_makepicture >/dev/null
+else
+    now=build-bench/pagimo-export
+    cmake --build build-bench --parallel --target pagimo-export pagimo_makepicture >/dev/null
+fi
 
 export QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1
+# ImageMagick with room for tall pictures.
+export MAGICK_CONFIGURE_PATH="$PWD/bench/imagemagick"
 in=$out/in
 [ -f "$in/chat.png" ] || build-bench/bench/pagimo_makepicture 1242 20000 "$in/chat.png" 2>/dev/null
 [ -f "$in/tall.png" ] || build-bench/bench/pagimo_makepicture 1242 60000 "$in/tall.png" 2>/dev/null

@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("load:  %7.0f ms, first band at %5.0f ms, longest stall %5.1f ms (%d bands)\n",
-                loadTime, firstBand, loadStall, int(window.document()->bands().size()));
+                loadTime, firstBand, loadStall, int(window.document()->pagination().bands.size()));
 
     QSignalSpy saved(&window, &MainWindow::saveFinished);
     meter.start();

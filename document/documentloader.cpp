@@ -86,7 +86,7 @@ private:
 DocumentLoader::DocumentLoader(const QStringList &paths, bool stitch, const Document *previous,
                                QObject *parent)
     : QObject(parent)
-    , m_paths(paths.size() > 1 ? Document::naturalOrder(paths) : paths)
+    , m_paths(paths.size() > 1 ? PictureReader::naturalOrder(paths) : paths)
     , m_stitch(stitch)
     , m_document(new Document(this))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
@@ -119,8 +119,8 @@ void DocumentLoader::start()
     const QStringList paths = m_paths;
     const bool stitch = m_stitch;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    const Document::Placement placement = m_document->placement();
-    const Document::Paper paper = m_document->paper();
+    const Pagination::Placement placement = m_document->pagination().placement;
+    const Pagination::Paper paper = m_document->pagination().paper;
     // The worker's reports reach this object on its own thread; it outlives the worker (its
     // destructor waits), and self says whether it is being destroyed.
     QPointer<DocumentLoader> self(this);
@@ -128,7 +128,7 @@ void DocumentLoader::start()
     m_watcher.setFuture(QtConcurrent::run([=]() -> Result {
         Result result;
         const auto post = [receiver, self](std::shared_ptr<PictureStore> store,
-                                           QVector<Document::Band> bands, double ratio, int rows) {
+                                           QVector<Pagination::Band> bands, double ratio, int rows) {
             QMetaObject::invokeMethod(
                     receiver,
                     [self, store, bands, ratio, rows] {
@@ -144,10 +144,10 @@ void DocumentLoader::start()
             std::shared_ptr<PictureStore> store;
             std::unique_ptr<Paginator> paginator;
             std::unique_ptr<RowFeeder> feeder;
-            QVector<Document::Band> pending; // cut, waiting for their rows to be stored
+            QVector<Pagination::Band> pending; // cut, waiting for their rows to be stored
             bool tooLarge = false;
-            const qint64 budget = Document::decodingBudget();
-            const Document::RowsDecoded rows = [&](const QImage &rowsSoFar, int count) {
+            const qint64 budget = DecodingBudget::bytes();
+            const PictureReader::RowsDecoded rows = [&](const QImage &rowsSoFar, int count) {
                 if (count < 0 || cancel->load())
                     return;
                 if (!store) {
@@ -178,7 +178,7 @@ void DocumentLoader::start()
                 }
             };
             // A PDF's page goes along, so that output keeps it vector.
-            picture = Document::readImage(paths.first(), &result.error, &result.errorString, rows,
+            picture = PictureReader::readImage(paths.first(), &result.error, &result.errorString, rows,
                                           cancel.get(), &result.pdf, PictureMemory::Use::Passing);
             if (feeder) {
                 if (!picture.isNull() && !tooLarge)
@@ -187,9 +187,9 @@ void DocumentLoader::start()
             }
             if (tooLarge) {
                 result = Result();
-                result.error = Document::LoadError::TooLarge;
+                result.error = PictureReader::LoadError::TooLarge;
                 result.errorString =
-                        Document::tooLargeMessage(store->size(), Document::Decoder::PngPassing);
+                        DecodingBudget::tooLargeMessage(store->size(), DecodingBudget::Decoder::PngPassing);
                 return result;
             }
             if (store && !picture.isNull()) {
@@ -209,7 +209,7 @@ void DocumentLoader::start()
                         },
                         Qt::QueuedConnection);
             };
-            picture = Document::readSeries(paths, stitch, &result.error, &result.errorString,
+            picture = PictureReader::readSeries(paths, stitch, &result.error, &result.errorString,
                                            progress, cancel.get());
         }
         if (picture.isNull() || cancel->load())
@@ -239,7 +239,7 @@ void DocumentLoader::begin(const std::shared_ptr<PictureStore> &store)
 }
 
 void DocumentLoader::bandsArrived(const std::shared_ptr<PictureStore> &store,
-                                  const QVector<Document::Band> &bands, double pageRatio, int rows)
+                                  const QVector<Pagination::Band> &bands, double pageRatio, int rows)
 {
     if (!m_running || m_cancel->load() || !m_document)
         return;
@@ -249,17 +249,17 @@ void DocumentLoader::bandsArrived(const std::shared_ptr<PictureStore> &store,
         begin(store);
     }
     m_document->addBands(bands, pageRatio);
-    emit progress(rows, m_document->pictureSize().height());
+    emit progress(rows, m_document->picture().size().height());
 }
 
 void DocumentLoader::workerDone()
 {
     m_running = false;
     Result result = m_watcher.result();
-    if (m_cancel->load() && result.error == Document::LoadError::None)
-        result = Result{nullptr, {}, 0, Document::LoadError::Cancelled, Document::tr("已取消"), {}};
+    if (m_cancel->load() && result.error == PictureReader::LoadError::None)
+        result = Result{nullptr, {}, 0, PictureReader::LoadError::Cancelled, Document::tr("已取消"), {}};
     bool loaded = false;
-    if (m_document && result.store && result.error == Document::LoadError::None) {
+    if (m_document && result.store && result.error == PictureReader::LoadError::None) {
         if (!m_begun)
             begin(result.store);
         m_document->addBands(result.bands, result.pageRatio);

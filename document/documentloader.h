@@ -50,7 +50,7 @@ signals:
 private:
     // Bands cut on the worker: the first time, the store they come from.
     void bandsArrived(const std::shared_ptr<PictureStore> &store,
-                      const QVector<Document::Band> &bands, double pageRatio, int rows);
+                      const QVector<Pagination::Band> &bands, double pageRatio, int rows);
     void workerDone();
     void begin(const std::shared_ptr<PictureStore> &store);
 
@@ -58,11 +58,11 @@ private:
     {
         // The picture, compressed, and the bands cut on the worker that were not reported yet.
         std::shared_ptr<PictureStore> store;
-        QVector<Document::Band> bands;
+        QVector<Pagination::Band> bands;
         double pageRatio = 0;
-        Document::LoadError error = Document::LoadError::None;
+        PictureReader::LoadError error = PictureReader::LoadError::None;
         QString errorString;
-        Document::Origin pdf;
+        PictureReader::Origin pdf;
     };
 
     QStringList m_paths;

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-Paginator::Paginator(Document::Placement placement, const QSize &size, Document::Paper paper)
+Paginator::Paginator(Pagination::Placement placement, const QSize &size, Pagination::Paper paper)
     : placement(placement)
     , size(size)
-    , height(int(size.width() / Document::bandRatioOf(paper)))
-    , ratio(Document::pageRatioOf(paper))
+    , height(int(size.width() / Pagination::bandRatioOf(paper)))
+    , ratio(Pagination::pageRatioOf(paper))
 {
     if (height < 1 || size.height() < 1) {
         done = true;
@@ -19,10 +19,10 @@ Paginator::Paginator(Document::Placement placement, const QSize &size, Document:
     // The bands tile the picture: band i starts at row i * height, and only the last one may
     // reach below the picture.
     count = int((unsigned(size.height()) + unsigned(height) - 1) / unsigned(height));
-    bands.append(Document::Band{QRectF(0, 0, size.width(), height), 0});
+    bands.append(Pagination::Band{QRectF(0, 0, size.width(), height), 0});
 }
 
-void Paginator::moveCut(QVector<Document::Band> &bands, int band, double delta, double *ratio)
+void Paginator::moveCut(QVector<Pagination::Band> &bands, int band, double delta, double *ratio)
 {
     QRectF &source = bands[band].source;
     const double taller = source.height() + delta;
@@ -37,24 +37,24 @@ void Paginator::moveCut(QVector<Document::Band> &bands, int band, double delta, 
     }
 }
 
-QVector<Document::Band> Paginator::advance(const QImage &picture, int rows)
+QVector<Pagination::Band> Paginator::advance(const QImage &picture, int rows)
 {
-    QVector<Document::Band> ready;
+    QVector<Pagination::Band> ready;
     if (done)
         return ready;
     const bool all = rows >= size.height();
     const double width = size.width();
-    if (placement == Document::Placement::PageBreaks) {
+    if (placement == Pagination::Placement::PageBreaks) {
         // Each band takes as much as fits and ends at the blankest row near its foot.
         while (!done) {
-            Document::Band &band = bands.last();
+            Pagination::Band &band = bands.last();
             const int start = int(band.source.y());
             if (size.height() - start > height) {
                 if (!all && rows <= start + height)
                     break;
                 const int end = CutPlacement::nextPageBreak(picture, start, height);
                 band.source.setHeight(end - start);
-                bands.append(Document::Band{QRectF(0, end, width, height), 0});
+                bands.append(Pagination::Band{QRectF(0, end, width, height), 0});
             } else {
                 if (!all)
                     break;
@@ -68,20 +68,20 @@ QVector<Document::Band> Paginator::advance(const QImage &picture, int rows)
         const int band = handedOut;
         if (band + 1 < count) {
             const QRectF source = bands.at(band).source;
-            if (placement == Document::Placement::LightRows) {
+            if (placement == Pagination::Placement::LightRows) {
                 // The cut moves to the row that best matches the page's background, in a strip
                 // around it: the strip's rows must be in.
                 const QRect strip = CutPlacement::lightRowStrip(source, picture.rect());
                 if (!all && rows < strip.y() + strip.height())
                     break;
-                bands.append(Document::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+                bands.append(Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
                 const double offset = CutPlacement::lightRowOffset(picture, source);
                 bands[band].autoCutOffset = offset;
                 moveCut(bands, band, offset, &ratio);
             } else {
                 if (!all && rows < source.bottom())
                     break;
-                bands.append(Document::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+                bands.append(Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
             }
         } else {
             if (!all)
@@ -98,8 +98,8 @@ int Paginator::firstRowNeeded() const
     return done ? size.height() : int(bands.last().source.y());
 }
 
-QVector<Document::Band> Paginator::run(const PictureStore &store, Document::Placement placement,
-                                       Document::Paper paper, double *ratio)
+QVector<Pagination::Band> Paginator::run(const PictureStore &store, Pagination::Placement placement,
+                                       Pagination::Paper paper, double *ratio)
 {
     Paginator paginator(placement, store.size(), paper);
     // The picture's address space, whose rows are written as they are decoded and given back
@@ -108,7 +108,7 @@ QVector<Document::Band> Paginator::run(const PictureStore &store, Document::Plac
                                              store.hasAlpha() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32,
                                              PictureMemory::Use::Passing);
-    QVector<Document::Band> bands;
+    QVector<Pagination::Band> bands;
     if (picture.isNull())
         return bands;
     const int height = store.size().height();

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "document/document.h"
+#include "document/pagination.h"
 
 #include <QImage>
 #include <QVector>
+
+class PictureStore;
 
 // Cuts a picture into page bands as its rows arrive: the document's pagination, fed all at once
 // when a picture loads whole, or row by row while it decodes (the window shows bands early, the
@@ -13,12 +15,12 @@ class Paginator
 {
 public:
     // For a picture of size, placed by placement, on paper.
-    Paginator(Document::Placement placement, const QSize &size,
-              Document::Paper paper = Document::Paper::A4);
+    Paginator(Pagination::Placement placement, const QSize &size,
+              Pagination::Paper paper = Pagination::Paper::A4);
 
     // Advances over the first rows of picture (at its full size; rows below are not read yet)
     // and returns the bands that became final, in order. Call with every row at the end.
-    QVector<Document::Band> advance(const QImage &picture, int rows);
+    QVector<Pagination::Band> advance(const QImage &picture, int rows);
 
     // The first row of the picture that advance() will still read: the rows above it may be
     // given back.
@@ -26,8 +28,8 @@ public:
 
     // Cuts a compressed picture whole, its rows decoded a block at a time: the bands, and in
     // ratio the print scale they give.
-    static QVector<Document::Band> run(const PictureStore &store, Document::Placement placement,
-                                       Document::Paper paper, double *ratio);
+    static QVector<Pagination::Band> run(const PictureStore &store, Pagination::Placement placement,
+                                       Pagination::Paper paper, double *ratio);
 
     // The nominal band height: width ÷ the paper's band ratio, in whole rows.
     int bandHeight() const { return height; }
@@ -38,14 +40,14 @@ public:
     // The cut below band moves by delta: the band below gives up or takes the difference, and
     // ratio falls to either band's width over height when it is lower. The one rule for cut
     // moves, while paginating and by hand.
-    static void moveCut(QVector<Document::Band> &bands, int band, double delta, double *ratio);
+    static void moveCut(QVector<Pagination::Band> &bands, int band, double delta, double *ratio);
 
 private:
-    Document::Placement placement;
+    Pagination::Placement placement;
     QSize size;
     int height = 0;
     int count = 0; // bands of a grid; unknown ahead for page breaks
-    QVector<Document::Band> bands;
+    QVector<Pagination::Band> bands;
     int handedOut = 0;
     bool done = false;
     double ratio;

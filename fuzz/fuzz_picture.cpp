@@ -7,18 +7,18 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::startApplication();
-    Document::limitDecodingBudget(64 * 1024 * 1024);
+    DecodingBudget::limit(64 * 1024 * 1024);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = FuzzSupport::bytes(data, size);
-    Document::LoadError error = Document::LoadError::None;
+    PictureReader::LoadError error = PictureReader::LoadError::None;
     QString reason;
-    const QImage picture = Document::decodeImage(bytes, false, &error, &reason);
+    const QImage picture = PictureReader::decodeImage(bytes, false, &error, &reason);
     // A picture or a reason, never both or neither.
-    if (picture.isNull() == (error == Document::LoadError::None)
+    if (picture.isNull() == (error == PictureReader::LoadError::None)
         || picture.isNull() == reason.isEmpty())
         __builtin_trap();
     return 0;

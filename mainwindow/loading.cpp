@@ -27,12 +27,12 @@ void MainWindow::loadFile(const QString &path)
     loadFiles({path});
 }
 
-Document::Placement MainWindow::placement() const
+Pagination::Placement MainWindow::placement() const
 {
     if (!autoPage)
-        return Document::Placement::None;
-    return acts->pageBreaksAct->isChecked() ? Document::Placement::PageBreaks
-                                            : Document::Placement::LightRows;
+        return Pagination::Placement::None;
+    return acts->pageBreaksAct->isChecked() ? Pagination::Placement::PageBreaks
+                                            : Pagination::Placement::LightRows;
 }
 
 void MainWindow::onPageBreaksToggled(bool on)
@@ -99,7 +99,7 @@ void MainWindow::onLoadFinished(bool loaded)
         if (shown != doc)
             presentDocument(doc);
         setBusy(QString());
-        if (failed->error() == Document::LoadError::Cancelled) {
+        if (failed->error() == PictureReader::LoadError::Cancelled) {
             statusBar()->showMessage(tr("已取消读取"), 5000);
         } else {
             // The file is named: the notice may come long after it was chosen.
@@ -148,7 +148,7 @@ void MainWindow::connectDocument(Document *connected)
     // A loaded document is shown anew when it is cut anew; one being loaded grows band by band.
     if (connected == doc) {
         connect(connected, &Document::loaded, this, [this] { presentDocument(doc); });
-        connect(connected, &Document::paperChanged, this, [this](Document::Paper paper) {
+        connect(connected, &Document::paperChanged, this, [this](Pagination::Paper paper) {
             acts->showPaper(paper);
             updateDocumentStatus();
         });
@@ -163,7 +163,7 @@ void MainWindow::connectDocument(Document *connected)
     });
     connect(connected, &Document::columnHeightChanged, this, [this] { fourUpSheetScene->update(); });
     connect(connected, &Document::marginsChanged, this,
-            [this](Document::Layout layout) { sceneOf(layout)->update(); });
+            [this](Pagination::Layout layout) { sceneOf(layout)->update(); });
     connect(connected, &Document::pageNumbersChanged, this, [this] {
         singleSheetScene->update();
         fourUpSheetScene->update();
@@ -209,12 +209,12 @@ void MainWindow::presentDocument(Document *shownDocument)
     fourUpSheets.clear();
     mainViewWidget->setBands(bands);
     leftViewWidget->setSheets({});
-    appendItems(0, shown->bands().size());
+    appendItems(0, shown->pagination().bands.size());
     // A new document starts at its top, and its sheets at sheet 1.
     mainViewWidget->verticalScrollBar()->setValue(mainViewWidget->verticalScrollBar()->minimum());
     leftViewWidget->verticalScrollBar()->setValue(leftViewWidget->verticalScrollBar()->minimum());
-    acts->twoColsAct->setChecked(shown->layout() == Document::FourUpLayout);
-    onLayoutChanged(shown->layout());
+    acts->twoColsAct->setChecked(shown->pagination().layout == Pagination::FourUpLayout);
+    onLayoutChanged(shown->pagination().layout);
     if (shown == doc) {
         showFileNames();
         setWindowModified(!doc->undoStack()->isClean());
@@ -225,20 +225,20 @@ void MainWindow::presentDocument(Document *shownDocument)
 // Items for bands first to first + count - 1 and their sheets, after those already shown.
 void MainWindow::appendItems(int first, int count)
 {
-    const QVector<Document::Band> &all = shown->bands();
+    const QVector<Pagination::Band> &all = shown->pagination().bands;
     for (int i = first; i < first + count && i < all.size(); ++i) {
         auto *page = new PageItem(shown, i);
         if (!bands.isEmpty())
             bands.last()->setNext(page);
         bandScene->addItem(page);
         bands << page;
-        auto *single = new PreviewItem(shown, Document::SingleLayout, i);
+        auto *single = new PreviewItem(shown, Pagination::SingleLayout, i);
         if (!singleSheets.isEmpty())
             singleSheets.last()->setNext(single);
         singleSheetScene->addItem(single);
         singleSheets << single;
         if (i % 4 == 0) {
-            auto *four = new PreviewItem(shown, Document::FourUpLayout, i / 4);
+            auto *four = new PreviewItem(shown, Pagination::FourUpLayout, i / 4);
             if (!fourUpSheets.isEmpty())
                 fourUpSheets.last()->setNext(four);
             fourUpSheetScene->addItem(four);
@@ -249,7 +249,7 @@ void MainWindow::appendItems(int first, int count)
         fourUpSheets.last()->addPage(page);
         fourUpSheets.last()->update();
     }
-    const double width = shown->pictureSize().width();
+    const double width = shown->picture().size().width();
     const double mainHeight =
             bands.isEmpty() ? 0 : bands.last()->y() + bands.last()->boundingRect().height();
     bandScene->setSceneRect(0, 0, width, mainHeight);
@@ -264,18 +264,18 @@ void MainWindow::appendItems(int first, int count)
                             last->y() + last->boundingRect().height() + last->spacing());
     }
     mainViewWidget->setBands(bands);
-    leftViewWidget->setSheets(sheetItems(shown->layout()));
+    leftViewWidget->setSheets(sheetItems(shown->pagination().layout));
     refitViews();
 }
 
-const QList<PreviewItem *> &MainWindow::sheetItems(Document::Layout layout) const
+const QList<PreviewItem *> &MainWindow::sheetItems(Pagination::Layout layout) const
 {
-    return layout == Document::FourUpLayout ? fourUpSheets : singleSheets;
+    return layout == Pagination::FourUpLayout ? fourUpSheets : singleSheets;
 }
 
-QGraphicsScene *MainWindow::sceneOf(Document::Layout layout) const
+QGraphicsScene *MainWindow::sceneOf(Pagination::Layout layout) const
 {
-    return layout == Document::FourUpLayout ? fourUpSheetScene : singleSheetScene;
+    return layout == Pagination::FourUpLayout ? fourUpSheetScene : singleSheetScene;
 }
 
 void MainWindow::onCutMoved(int band)
@@ -289,9 +289,9 @@ void MainWindow::onCutMoved(int band)
         preview->refresh();
 }
 
-void MainWindow::onLayoutChanged(Document::Layout layout)
+void MainWindow::onLayoutChanged(Pagination::Layout layout)
 {
-    acts->twoColsAct->setChecked(layout == Document::FourUpLayout);
+    acts->twoColsAct->setChecked(layout == Pagination::FourUpLayout);
     updateDocumentStatus();
     leftViewWidget->setScene(sceneOf(layout));
     leftViewWidget->setSheets(sheetItems(layout));

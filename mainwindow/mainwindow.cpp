@@ -191,10 +191,10 @@ void MainWindow::connectActions()
     a.pageBreaksAct->setChecked(UserSettings().pageBreaks());
     connect(a.pageBreaksAct, &QAction::toggled, this, &MainWindow::onPageBreaksToggled);
     for (auto it = a.paperActs.cbegin(); it != a.paperActs.cend(); ++it) {
-        const Document::Paper paper = it.key();
+        const Pagination::Paper paper = it.key();
         connect(it.value(), &QAction::triggered, this, [this, paper] { onPaperChosen(paper); });
     }
-    acts->showPaper(doc->paper());
+    acts->showPaper(doc->pagination().paper);
     fillRecentMenu();
 }
 
@@ -227,7 +227,7 @@ bool MainWindow::hasUnsavedEdits() const
 
 QGraphicsScene *MainWindow::currentLeftScene() const
 {
-    return sceneOf(doc->layout());
+    return sceneOf(doc->pagination().layout);
 }
 
 void MainWindow::onOpenClicked()
@@ -289,12 +289,12 @@ void MainWindow::onHelpClicked()
 
 void MainWindow::onExtandClicked()
 {
-    doc->editMargins(-Document::marginStep);
+    doc->editMarginsTo(doc->pagination().margins() - Pagination::marginStep);
 }
 
 void MainWindow::onShrinkClicked()
 {
-    doc->editMargins(Document::marginStep);
+    doc->editMarginsTo(doc->pagination().margins() + Pagination::marginStep);
 }
 
 void MainWindow::onZoominClicked()
@@ -320,12 +320,12 @@ void MainWindow::onExitClicked()
     close();
 }
 
-void MainWindow::onPaperChosen(Document::Paper paper)
+void MainWindow::onPaperChosen(Pagination::Paper paper)
 {
     // The document holds still while a job writes it; the menu is off then, and a choice that
     // slips through is not taken.
     if (isBusy()) {
-        acts->showPaper(doc->paper());
+        acts->showPaper(doc->pagination().paper);
         return;
     }
     UserSettings().setPaper(paper);
@@ -461,8 +461,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::onTwoColsClicked()
 {
-    doc->editLayout(doc->layout() == Document::SingleLayout ? Document::FourUpLayout
-                                                            : Document::SingleLayout);
+    doc->editLayout(doc->pagination().layout == Pagination::SingleLayout ? Pagination::FourUpLayout
+                                                            : Pagination::SingleLayout);
 }
 
 void MainWindow::refitViews()
@@ -545,8 +545,8 @@ void MainWindow::loadPicture(const QImage &picture, const QString &title)
         return;
     }
     cancelLoad();
-    if (!Document::withinBudget(picture.size())) {
-        reportError(Document::tooLargeMessage(picture.size()));
+    if (!DecodingBudget::withinBudget(picture.size())) {
+        reportError(DecodingBudget::tooLargeMessage(picture.size()));
         return;
     }
     auto *pasted = new Document(this);
@@ -585,9 +585,9 @@ void MainWindow::updateActions()
     for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.zoominAct, a.zoomoutAct,
                             a.magnifyAct, a.reduceAct, a.fitWidthAct, a.pageNumbersAct})
         action->setEnabled(ready);
-    a.pageNumbersAct->setChecked(doc->showPageNumbers());
-    a.extandAct->setEnabled(ready && doc->margins() > 0);
-    a.shrinkAct->setEnabled(ready && doc->margins() < Document::maxMargins);
+    a.pageNumbersAct->setChecked(doc->pagination().showPageNumbers);
+    a.extandAct->setEnabled(ready && doc->pagination().margins() > 0);
+    a.shrinkAct->setEnabled(ready && doc->pagination().margins() < Pagination::maxMargins);
     undoGroup->setActiveStack(isBusy() ? nullptr : doc->undoStack());
     a.pageBreaksAct->setEnabled(!isBusy());
     a.paperMenu->setEnabled(!isBusy());
@@ -645,15 +645,15 @@ void MainWindow::updateDocumentStatus()
         documentStatus->clear();
         return;
     }
-    const bool four = doc->layout() == Document::FourUpLayout;
+    const bool four = doc->pagination().layout == Pagination::FourUpLayout;
     QString text = tr("%1页 · %2 · 边距%3%")
-                           .arg(doc->sheets().size())
+                           .arg(doc->pagination().sheets().size())
                            .arg(four ? tr("每张四页") : tr("每张一页"))
-                           .arg(doc->margins());
+                           .arg(doc->pagination().margins());
     // The paper, and whether the sheets are numbered.
     text += QStringLiteral(" · ")
-            + QString(acts->paperActs.value(doc->paper())->text()).remove(QLatin1Char('&'));
-    if (doc->showPageNumbers())
+            + QString(acts->paperActs.value(doc->pagination().paper)->text()).remove(QLatin1Char('&'));
+    if (doc->pagination().showPageNumbers)
         text += QStringLiteral(" · ") + tr("页码");
     documentStatus->setText(text);
     updateActions();

@@ -94,7 +94,7 @@ public:
     PopUp *popUp() const { return notice; }
     // The items presenting the document: bands top to bottom, sheets of a layout in order.
     const QList<PageItem *> &bandItems() const { return bands; }
-    const QList<PreviewItem *> &sheetItems(Document::Layout layout) const;
+    const QList<PreviewItem *> &sheetItems(Pagination::Layout layout) const;
 
 signals:
     void loadFinished(bool loaded);
@@ -124,11 +124,11 @@ private slots:
     void onUpdateAtStartToggled(bool on);
     void onTextLayerToggled(bool on);
     void onPasteClicked();
-    void onPaperChosen(Document::Paper paper);
+    void onPaperChosen(Pagination::Paper paper);
 
 private:
     void connectActions();
-    Document::Placement placement() const;
+    Pagination::Placement placement() const;
     // Shows doc in the scenes, anew; the document being loaded shows as its bands arrive.
     void presentDocument(Document *shownDocument);
     void appendItems(int first, int count);
@@ -159,8 +159,8 @@ private:
     // The folder remembered, else the picture's own, else home.
     QString lastFolder(const QString &remembered) const;
     void onCutMoved(int band);
-    void onLayoutChanged(Document::Layout layout);
-    QGraphicsScene *sceneOf(Document::Layout layout) const;
+    void onLayoutChanged(Pagination::Layout layout);
+    QGraphicsScene *sceneOf(Pagination::Layout layout) const;
     // What the user must know of a failure: shown as a notice and kept in the status bar.
     void reportError(const QString &text);
     // Tells the user something worth hearing: in the status bar, and to a screen reader.

@@ -142,8 +142,8 @@ std::shared_ptr<QPrinter> askPrinter(QWidget *parent, const Document &document, 
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
     // The dialog opens with the paper the sheets were laid out for.
-    printer->setPageSize(Document::pageSizeOf(document.paper()));
-    const int sheets = document.sheets().size();
+    printer->setPageSize(Pagination::pageSizeOf(document.pagination().paper));
+    const int sheets = document.pagination().sheets().size();
     QPrintDialog dialog(printer.get(), parent);
     dialog.setWindowTitle(QCoreApplication::translate("MainWindow", "打印"));
     dialog.setMinMax(1, sheets);
@@ -160,7 +160,7 @@ std::shared_ptr<QPrinter> askPrinter(QWidget *parent, const Document &document, 
                         && properties->result() == QDialog::Accepted;
             });
     if (!pageSetupOpened)
-        printer->setPageSize(Document::pageSizeOf(document.paper()));
+        printer->setPageSize(Pagination::pageSizeOf(document.pagination().paper));
     // The range the dialog passes to CUPS as well: taken from there, and dropped there, since
     // the pages drawn are the range already (CUPS would pick pages out of them again, and print
     // a blank page for a range past them).

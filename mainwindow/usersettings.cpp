@@ -55,15 +55,15 @@ void UserSettings::setRecentFiles(const QStringList &entries)
     settings.setValue(keyRecentFiles, QStringList(entries.mid(0, maxRecentFiles)));
 }
 
-Document::Paper UserSettings::paper() const
+Pagination::Paper UserSettings::paper() const
 {
     // A value from another version, or edited by hand, falls back to A4.
     const int value = settings.value(keyPaper, 0).toInt();
-    return value >= 0 && value <= int(Document::Paper::Letter) ? Document::Paper(value)
-                                                               : Document::Paper::A4;
+    return value >= 0 && value <= int(Pagination::Paper::Letter) ? Pagination::Paper(value)
+                                                               : Pagination::Paper::A4;
 }
 
-void UserSettings::setPaper(Document::Paper paper)
+void UserSettings::setPaper(Pagination::Paper paper)
 {
     settings.setValue(keyPaper, int(paper));
 }

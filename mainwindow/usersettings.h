@@ -25,8 +25,8 @@ public:
     void setRecentFiles(const QStringList &entries);
     static constexpr int maxRecentFiles = 8;
 
-    Document::Paper paper() const;
-    void setPaper(Document::Paper paper);
+    Pagination::Paper paper() const;
+    void setPaper(Pagination::Paper paper);
     // Whether pages break at blank rows.
     bool pageBreaks() const;
     void setPageBreaks(bool on);

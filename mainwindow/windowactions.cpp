@@ -165,10 +165,10 @@ void WindowActions::createMenus(QMainWindow *window)
     // The paper the sheets print on, remembered for the next start.
     paperMenu = fileMenu->addMenu(tr("纸张(&A)"));
     auto *papers = new QActionGroup(this);
-    for (const auto &entry : {qMakePair(Document::Paper::A4, QStringLiteral("A&4")),
-                              qMakePair(Document::Paper::A3, QStringLiteral("A&3")),
-                              qMakePair(Document::Paper::A5, QStringLiteral("A&5")),
-                              qMakePair(Document::Paper::Letter, tr("&Letter"))}) {
+    for (const auto &entry : {qMakePair(Pagination::Paper::A4, QStringLiteral("A&4")),
+                              qMakePair(Pagination::Paper::A3, QStringLiteral("A&3")),
+                              qMakePair(Pagination::Paper::A5, QStringLiteral("A&5")),
+                              qMakePair(Pagination::Paper::Letter, tr("&Letter"))}) {
         QAction *action = paperMenu->addAction(entry.second);
         action->setCheckable(true);
         papers->addAction(action);
@@ -226,7 +226,7 @@ void WindowActions::createToolBars(QMainWindow *window)
     mainToolBar->addAction(helpAct);
 }
 
-void WindowActions::showPaper(Document::Paper paper)
+void WindowActions::showPaper(Pagination::Paper paper)
 {
     if (QAction *action = paperActs.value(paper))
         action->setChecked(true);

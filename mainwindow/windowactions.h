@@ -49,7 +49,7 @@ public:
     QAction *cancelAct;
     QAction *pasteAct;
     // The papers of File → Paper, one checkable action each.
-    QMap<Document::Paper, QAction *> paperActs;
+    QMap<Pagination::Paper, QAction *> paperActs;
 
     QMenu *fileMenu;
     QMenu *recentMenu;
@@ -59,7 +59,7 @@ public:
     QToolBar *mainToolBar;
 
     // Checks the entry of paper in File → Paper.
-    void showPaper(Document::Paper paper);
+    void showPaper(Pagination::Paper paper);
 
 private:
     void createActions(QMainWindow *window, QUndoGroup *undoGroup);

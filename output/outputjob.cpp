@@ -44,7 +44,7 @@ OutputJob *OutputJob::print(const Document &document, const std::shared_ptr<QPri
 
 int OutputJob::sheets() const
 {
-    return m_document->sheets().size();
+    return m_document->pagination().sheets().size();
 }
 
 void OutputJob::start()

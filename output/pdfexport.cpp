@@ -37,7 +37,7 @@ QVector<TextLayer::Word> readWords(const Document &document, const QRect &rows,
                                    std::shared_ptr<std::atomic_bool> failed)
 {
     QVector<TextLayer::Word> words;
-    const QImage band = document.store() ? document.store()->readRows(rows) : document.rows(rows);
+    const QImage band = document.picture().store() ? document.picture().store()->readRows(rows) : document.picture().rows(rows);
     if (!TextLayer::read(band, rows.topLeft(), languages, &words, cancel))
         failed->store(true);
     return words;
@@ -75,7 +75,7 @@ public:
     Writer(const Document &document, const Printing::Progress &progress, Prefetch *prefetch,
            const std::atomic_bool *cancel)
         : document(document)
-        , geometry(Document::pageSizeOf(document.paper()))
+        , geometry(Pagination::pageSizeOf(document.pagination().paper))
         , progress(progress)
         , prefetch(prefetch)
         , cancel(cancel)
@@ -122,17 +122,17 @@ private:
 
 void Writer::recordPages()
 {
-    const QVector<Document::Sheet> &sheets = document.sheets();
+    const QVector<Pagination::Sheet> &sheets = document.pagination().sheets();
     pages.reserve(sheets.size());
     fromJpeg = jpeg.prepare(document);
-    PageRecorder recorder(document.pictureRect(), jobs, fromJpeg ? &jpeg : nullptr);
-    for (const Document::Sheet &sheet : sheets) {
+    PageRecorder recorder(document.picture().rect(), jobs, fromJpeg ? &jpeg : nullptr);
+    for (const Pagination::Sheet &sheet : sheets) {
         Page page;
         const QTransform world = geometry.world(sheet);
         page.content = geometry.blankSheet(sheet);
         for (const SheetRenderer::Placement &placement : SheetRenderer::placements(document, sheet))
             recorder.drawClipped(page, world, placement.target, placement.source);
-        if (document.showPageNumbers()) {
+        if (document.pagination().showPageNumbers) {
             recorder.drawOwn(
                     page, world, SheetRenderer::stampTarget(sheet.boundingRect()),
                     SheetRenderer::numberStamp(sheet.index).convertToFormat(QImage::Format_ARGB32));
@@ -143,8 +143,8 @@ void Writer::recordPages()
 
 bool Writer::startImages(QString *problem)
 {
-    const QImage picture = document.image();
-    const std::shared_ptr<PictureStore> store = document.store();
+    const QImage picture = document.picture().image();
+    const std::shared_ptr<PictureStore> store = document.picture().store();
     compressed.reserve(jobs.size());
     writtenIds.reserve(jobs.size());
     for (const ImageJob &job : qAsConst(jobs)) {
@@ -184,7 +184,7 @@ bool Writer::startImages(QString *problem)
                                           job.rows);
             else
                 image = QtConcurrent::run(compressionPool(picture.depth(), job.rows), compressRows,
-                                          std::cref(document.image()), job.rows);
+                                          std::cref(document.picture().image()), job.rows);
         }
         compressed.append(image);
     }

@@ -62,19 +62,19 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress, const std::atomic_bool *cancel)
 {
     const QRect viewport = painter->viewport();
-    const QVector<Document::Sheet> &sheets = document.sheets();
+    const QVector<Pagination::Sheet> &sheets = document.pagination().sheets();
     const int from = printer->fromPage();
     const int to = printer->toPage();
     const bool allPages = from + to == 0;
     int total = 0;
     if (progress) {
-        for (const Document::Sheet &sheet : sheets)
+        for (const Pagination::Sheet &sheet : sheets)
             total += allPages || (from <= sheet.index + 1 && sheet.index + 1 <= to);
     }
     // A PDF input prints from its page, rendered for each band at the printer's resolution.
     std::unique_ptr<Poppler::Document> pdf;
     std::unique_ptr<Poppler::Page> page;
-    const Document::Origin &source = document.origin();
+    const PictureReader::Origin &source = document.origin();
     if (source.isPdf()) {
         pdf.reset(Poppler::Document::loadFromData(source.bytes));
         if (pdf && !pdf->isLocked() && pdf->numPages() > 0) {
@@ -103,7 +103,7 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
     for (int i = 0; i < sheets.size(); ++i) {
         if (cancel && cancel->load())
             return false;
-        const Document::Sheet &sheet = sheets.at(i);
+        const Pagination::Sheet &sheet = sheets.at(i);
         const QRectF bounds = sheet.boundingRect();
         const double s =
                 qMin(viewport.width() / bounds.width(), viewport.height() / bounds.height());
@@ -173,7 +173,7 @@ bool PdfOutput::finish(const Document &document, const Progress &progress, QStri
         const int saved = errno;
         return fail(saved ? ReplacementFile::systemReason(saved) : writeError);
     }
-    const int pages = document.sheets().size();
+    const int pages = document.pagination().sheets().size();
     const bool committed = replacement->commit(
             [pages](const QString &path) { return checkPdf(path, pages); }, error);
     replacement.reset();

@@ -14,14 +14,14 @@
 
 namespace SheetRenderer {
 
-QVector<Placement> placements(const Document &document, const Document::Sheet &sheet)
+QVector<Placement> placements(const Document &document, const Pagination::Sheet &sheet)
 {
     QVector<Placement> list;
-    const QVector<Document::Band> &bands = document.bands();
+    const QVector<Pagination::Band> &bands = document.pagination().bands;
     const QRectF content = sheet.contentRect();
     if (sheet.pagesPerSheet == 1) {
         const QRectF source = bands.at(sheet.bands.first()).source;
-        const double ratio = document.pageRatio();
+        const double ratio = document.pagination().pageRatio;
         const double realW = ratio * content.height();
         const double realH = realW * source.height() / source.width();
         const QRectF drawn(content.x() + (content.width() - realW) / 2,
@@ -36,7 +36,7 @@ QVector<Placement> placements(const Document &document, const Document::Sheet &s
     }
     if (sheet.pagesPerSheet != 4)
         return list;
-    double s = content.height() / document.maxColumnHeight();
+    double s = content.height() / document.pagination().maxColumnHeight;
     qCDebug(lcRender) << "ratio:" << s;
     if (s >= 1.0)
         s = 0.5;
@@ -104,9 +104,9 @@ void drawClipped(QPainter *painter, const QImage &picture, const QRectF &target,
 void drawPicture(QPainter *painter, const Document &document, const QRectF &to,
                  const QRectF &visible, Detail detail)
 {
-    const PictureStore *store = document.store().get();
+    const PictureStore *store = document.picture().store().get();
     if (!store) {
-        painter->drawImage(to, document.image(), visible);
+        painter->drawImage(to, document.picture().image(), visible);
         return;
     }
     const int step = store->thumbnailStep();
@@ -134,11 +134,11 @@ void drawClipped(QPainter *painter, const Document &document, const QRectF &targ
 {
     QRectF visible;
     QRectF to;
-    if (visiblePart(target, source, QRectF(document.pictureRect()), &visible, &to))
+    if (visiblePart(target, source, QRectF(document.picture().rect()), &visible, &to))
         drawPicture(painter, document, to, visible, detail);
 }
 
-void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
+void render(QPainter *painter, const Document &document, const Pagination::Sheet &sheet,
             const DrawBand &drawBand, Detail detail)
 {
     const QRectF bounds = sheet.boundingRect();
@@ -151,11 +151,11 @@ void render(QPainter *painter, const Document &document, const Document::Sheet &
         }
         QRectF visible;
         QRectF to;
-        if (visiblePart(placement.target, placement.source, QRectF(document.pictureRect()),
+        if (visiblePart(placement.target, placement.source, QRectF(document.picture().rect()),
                         &visible, &to))
             drawBand(painter, to, visible);
     }
-    if (document.showPageNumbers())
+    if (document.pagination().showPageNumbers)
         painter->drawImage(stampTarget(bounds), numberStamp(sheet.index), QRectF(0, 0, 180, 60));
 }
 

@@ -23,7 +23,7 @@ struct Placement
 // The bands of a sheet as the sheet shows them, in its own coordinates. A single sheet fits its
 // band at the document's common print scale, centred; a four-band sheet puts bands 1 + 2 in the
 // left column and 3 + 4 in the right one, all at the scale of the document's tallest column.
-QVector<Placement> placements(const Document &document, const Document::Sheet &sheet);
+QVector<Placement> placements(const Document &document, const Pagination::Sheet &sheet);
 
 // The sheet number's picture (grey figures in a 180 x 60 box) and where it goes: a fifth of the
 // sheet wide and a fifteenth high, in the bottom-right corner.
@@ -59,7 +59,7 @@ void drawClipped(QPainter *painter, const Document &document, const QRectF &targ
 using DrawBand = std::function<void(QPainter *painter, const QRectF &to, const QRectF &visible)>;
 
 // Paints a sheet in its own coordinates: (0, 0) to its bounding rectangle.
-void render(QPainter *painter, const Document &document, const Document::Sheet &sheet,
+void render(QPainter *painter, const Document &document, const Pagination::Sheet &sheet,
             const DrawBand &drawBand = DrawBand(), Detail detail = Detail::Exact);
 
 } // namespace SheetRenderer

@@ -19,7 +19,7 @@ namespace {
 QList<double> cuts(const Document &document)
 {
     QList<double> list;
-    for (const Document::Band &band : document.bands())
+    for (const Pagination::Band &band : document.pagination().bands)
         list << band.source.bottom();
     return list;
 }
@@ -192,7 +192,7 @@ void tst_AutoCut::placement()
             textWithBlankRows(3000, {900, 1100, 2050}, {1950}), dir.path(), "placement.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    const QVector<Document::Band> &bands = window.document()->bands();
+    const QVector<Pagination::Band> &bands = window.document()->pagination().bands;
     QCOMPARE(bands.size(), 3);
     QCOMPARE(bands[0].autoCutOffset, -100.0);
     QCOMPARE(bands[0].source, QRectF(0, 0, 700, 900));
@@ -229,11 +229,11 @@ void tst_AutoCut::unplacedOffsetScansAgain()
                                                   "inplace.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document()->bands().first().autoCutOffset, 0.0);
+    QCOMPARE(window.document()->pagination().bands.first().autoCutOffset, 0.0);
     window.document()->editCut(0, -40);
     window.document()->editAutoPlacement();
-    QCOMPARE(window.document()->bands().first().source.height(), 1000.0);
-    QCOMPARE(window.document()->bands().first().autoCutOffset, 40.0);
+    QCOMPARE(window.document()->pagination().bands.first().source.height(), 1000.0);
+    QCOMPARE(window.document()->pagination().bands.first().autoCutOffset, 40.0);
 }
 
 void tst_AutoCut::switchedOff()
@@ -260,9 +260,9 @@ void tst_AutoCut::lightRowsOnTextPages()
     QFETCH(bool, dark);
     const TextPage page = textPage(700, 9000, dark);
     Document document;
-    QVERIFY(document.setImage(page.image));
-    for (int i = 0; i + 1 < document.bands().size(); ++i) {
-        const int cut = qRound(document.bands().at(i).source.bottom());
+    QVERIFY(document.setPicture(page.image));
+    for (int i = 0; i + 1 < document.pagination().bands.size(); ++i) {
+        const int cut = qRound(document.pagination().bands.at(i).source.bottom());
         QVERIFY2(page.isBlank(cut), qPrintable(QStringLiteral("cut %1 at row %2").arg(i).arg(cut)));
     }
 }
@@ -286,25 +286,25 @@ void tst_AutoCut::pageBreaks()
     QFETCH(bool, dark);
     const TextPage page = textPage(700, 9000, dark); // where the blank rows are
     Document document;
-    document.setPlacement(Document::Placement::PageBreaks);
-    QVERIFY(document.setImage(image));
-    const QVector<Document::Band> &bands = document.bands();
+    document.setPlacement(Pagination::Placement::PageBreaks);
+    QVERIFY(document.setPicture(image));
+    const QVector<Pagination::Band> &bands = document.pagination().bands;
     QVERIFY(bands.size() >= 9);
     QCOMPARE(bands.first().source.top(), 0.0);
     for (int i = 0; i < bands.size(); ++i) {
         const QRectF rows = bands.at(i).source;
-        QVERIFY(rows.height() <= document.bandHeight());
+        QVERIFY(rows.height() <= document.pagination().bandHeight());
         if (i + 1 < bands.size()) {
             QCOMPARE(bands.at(i + 1).source.top(), rows.bottom());
             // Near the foot of a full band, on a blank row.
-            QVERIFY(rows.height() >= 0.85 * document.bandHeight() - 1);
+            QVERIFY(rows.height() >= 0.85 * document.pagination().bandHeight() - 1);
             QVERIFY2(page.isBlank(int(rows.bottom())),
                      qPrintable(QStringLiteral("band %1 ends at %2").arg(i).arg(rows.bottom())));
         } else {
             QVERIFY(rows.bottom() >= image.height());
         }
     }
-    QCOMPARE(document.pageRatio(), Document::fullPageRatio); // printed at full size
+    QCOMPARE(document.pagination().pageRatio, Pagination::fullPageRatio); // printed at full size
 }
 
 void tst_AutoCut::pageBreaksExport()
@@ -312,14 +312,14 @@ void tst_AutoCut::pageBreaksExport()
     const QString picture =
             TestSupport::savePicture(textPage(700, 9000, true).image, dir.path(), "dark.png");
     Document document;
-    document.setPlacement(Document::Placement::PageBreaks);
+    document.setPlacement(Pagination::Placement::PageBreaks);
     QVERIFY(document.load(picture));
     const QString output = dir.filePath("breaks.pdf");
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     QCOMPARE(BatchExporter::run({"--cuts", "breaks", picture, output}, outStream, errStream, false),
              0);
-    QCOMPARE(TestSupport::readPdf(output).count, document.bands().size());
+    QCOMPARE(TestSupport::readPdf(output).count, document.pagination().bands.size());
     QCOMPARE(BatchExporter::run({"--cuts", "sideways", picture, output}, outStream, errStream,
                                 false),
              2);
@@ -337,15 +337,15 @@ void tst_AutoCut::pageBreaksSetting()
         QVERIFY(TestSupport::load(window, picture));
         light = cuts(*window.document());
         window.actions().pageBreaksAct->trigger(); // re-paginates the open picture
-        QCOMPARE(window.document()->placement(), Document::Placement::PageBreaks);
+        QCOMPARE(window.document()->pagination().placement, Pagination::Placement::PageBreaks);
         QVERIFY(cuts(*window.document()) != light);
-        QCOMPARE(window.bandItems().size(), window.document()->bands().size());
+        QCOMPARE(window.bandItems().size(), window.document()->pagination().bands.size());
     }
     // Remembered for the next start, in the per-user store.
     MainWindow window;
     QVERIFY(window.actions().pageBreaksAct->isChecked());
     QVERIFY(TestSupport::load(window, picture));
-    QCOMPARE(window.document()->placement(), Document::Placement::PageBreaks);
+    QCOMPARE(window.document()->pagination().placement, Pagination::Placement::PageBreaks);
     window.actions().pageBreaksAct->trigger();
     QCOMPARE(cuts(*window.document()), light);
 }

@@ -340,17 +340,17 @@ void tst_BatchExporter::streamsPastWindowBudget()
     QCOMPARE(BatchExporter::run({tall, roomy}, outStream, errStream, false), 0);
 
     const QSize size(300, 20000);
-    const qint64 passing = Document::peakBytes(size, Document::Decoder::PngPassing);
-    const qint64 whole = Document::peakBytes(size, Document::Decoder::Png);
+    const qint64 passing = DecodingBudget::peakBytes(size, DecodingBudget::Decoder::PngPassing);
+    const qint64 whole = DecodingBudget::peakBytes(size, DecodingBudget::Decoder::Png);
     QVERIFY(passing < whole);
-    Document::limitDecodingBudget((passing + whole) / 2);
+    DecodingBudget::limit((passing + whole) / 2);
     Document window;
     const bool opened = window.load(tall);
     const int code = BatchExporter::run({tall, tight}, outStream, errStream, false);
-    Document::limitDecodingBudget(Document::maxBudgetBytes);
+    DecodingBudget::limit(DecodingBudget::maxBytes);
 
     QVERIFY(!opened);
-    QCOMPARE(window.error(), Document::LoadError::TooLarge);
+    QCOMPARE(window.error(), PictureReader::LoadError::TooLarge);
     QVERIFY2(window.errorString().contains("pagimo-export"), qPrintable(window.errorString()));
     QCOMPARE(code, 0);
     QCOMPARE(err, QString());

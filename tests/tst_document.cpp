@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Document::Decoder)
+Q_DECLARE_METATYPE(DecodingBudget::Decoder)
 
 // The document on its own: no window, no scenes.
 class tst_Document : public QObject
@@ -32,7 +32,7 @@ private slots:
     void paperChangeKeepsHandCuts();
 
 private:
-    QString exportAlone(const QString &name, Document::Layout layout, int margins, double move);
+    QString exportAlone(const QString &name, Pagination::Layout layout, int margins, double move);
 
     QTemporaryDir dir;
     QString picture;
@@ -57,7 +57,7 @@ void tst_Document::failedLoadKeepsDocument()
     file.close();
     QVERIFY(!document.load(text));
     QVERIFY(!document.errorString().isEmpty());
-    QCOMPARE(document.bands().size(), 6);
+    QCOMPARE(document.pagination().bands.size(), 6);
     QCOMPARE(document.fileName(), picture);
     QCOMPARE(loaded.count(), 0);
 }
@@ -65,7 +65,7 @@ void tst_Document::failedLoadKeepsDocument()
 void tst_Document::cutMoveSignals()
 {
     Document document;
-    document.setPlacement(Document::Placement::None);
+    document.setPlacement(Pagination::Placement::None);
     QVERIFY(document.load(picture));
     QSignalSpy moved(&document, &Document::cutMoved);
     QSignalSpy ratio(&document, &Document::pageRatioChanged);
@@ -73,11 +73,11 @@ void tst_Document::cutMoveSignals()
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.first().first().toInt(), 1);
     QCOMPARE(ratio.count(), 1);
-    QCOMPARE(document.bands().at(1).source, QRectF(0, 1000, 700, 1200));
-    QCOMPARE(document.bands().at(2).source, QRectF(0, 2200, 700, 800));
+    QCOMPARE(document.pagination().bands.at(1).source, QRectF(0, 1000, 700, 1200));
+    QCOMPARE(document.pagination().bands.at(2).source, QRectF(0, 2200, 700, 800));
     document.editCut(1, -200); // the scale never rises again
     QCOMPARE(ratio.count(), 1);
-    QCOMPARE(document.pageRatio(), 700.0 / 1200);
+    QCOMPARE(document.pagination().pageRatio, 700.0 / 1200);
 }
 
 void tst_Document::marginSteps_data()
@@ -98,18 +98,18 @@ void tst_Document::marginSteps()
     Document document;
     QVERIFY(document.load(picture));
     QTEST(document.editMarginsTo(target), "valid");
-    QTEST(document.margins(), "margins");
+    QTEST(document.pagination().margins(), "margins");
     // The other layout keeps its own margins.
-    document.editLayout(Document::FourUpLayout);
-    QCOMPARE(document.margins(), 15);
+    document.editLayout(Pagination::FourUpLayout);
+    QCOMPARE(document.pagination().margins(), 15);
 }
 
 // Exports a fresh document of the picture, alone.
-QString tst_Document::exportAlone(const QString &name, Document::Layout layout, int margins,
+QString tst_Document::exportAlone(const QString &name, Pagination::Layout layout, int margins,
                                   double move)
 {
     Document document;
-    document.setPlacement(Document::Placement::None);
+    document.setPlacement(Pagination::Placement::None);
     if (!document.load(picture))
         return QString();
     document.editCut(1, move);
@@ -125,22 +125,22 @@ void tst_Document::twoDocumentsInOneProcess()
     // unmoved, wide margins. Shared print state would give b the scale of a's tall column.
     Document a;
     Document b;
-    a.setPlacement(Document::Placement::None);
-    b.setPlacement(Document::Placement::None);
+    a.setPlacement(Pagination::Placement::None);
+    b.setPlacement(Pagination::Placement::None);
     QVERIFY(a.load(picture));
     QVERIFY(b.load(picture));
     a.editCut(1, 300);
-    a.editLayout(Document::FourUpLayout);
-    b.editLayout(Document::FourUpLayout);
+    a.editLayout(Pagination::FourUpLayout);
+    b.editLayout(Pagination::FourUpLayout);
     a.editMarginsTo(0);
     b.editMarginsTo(30);
     QVERIFY(Printing::exportPdf(a, dir.filePath("a.pdf")));
     QVERIFY(Printing::exportPdf(b, dir.filePath("b.pdf")));
-    QCOMPARE(a.maxColumnHeight(), 2300.0);
-    QCOMPARE(b.maxColumnHeight(), 2000.0);
+    QCOMPARE(a.pagination().maxColumnHeight, 2300.0);
+    QCOMPARE(b.pagination().maxColumnHeight, 2000.0);
 
-    const QString aloneA = exportAlone("a-alone.pdf", Document::FourUpLayout, 0, 300);
-    const QString aloneB = exportAlone("b-alone.pdf", Document::FourUpLayout, 30, 0);
+    const QString aloneA = exportAlone("a-alone.pdf", Pagination::FourUpLayout, 0, 300);
+    const QString aloneB = exportAlone("b-alone.pdf", Pagination::FourUpLayout, 30, 0);
     QVERIFY(!aloneA.isEmpty() && !aloneB.isEmpty());
     for (const auto &pair :
          {qMakePair(QStringLiteral("a.pdf"), aloneA), qMakePair(QStringLiteral("b.pdf"), aloneB)}) {
@@ -157,44 +157,44 @@ void tst_Document::twoDocumentsInOneProcess()
 void tst_Document::decodingBudget_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<Document::Decoder>("decoder");
+    QTest::addColumn<DecodingBudget::Decoder>("decoder");
     QTest::addColumn<bool>("within");
     QTest::newRow("tall screenshot, 248 Mpx")
-            << QSize(1242, 200000) << Document::Decoder::Png << true;
+            << QSize(1242, 200000) << DecodingBudget::Decoder::Png << true;
     // Small to read, large to decode: the picture and the buffers that export it.
-    QTest::newRow("17000 square") << QSize(17000, 17000) << Document::Decoder::Png << false;
+    QTest::newRow("17000 square") << QSize(17000, 17000) << DecodingBudget::Decoder::Png << false;
     QTest::newRow("tall screenshot through a reader")
-            << QSize(1242, 200000) << Document::Decoder::Reader << false;
+            << QSize(1242, 200000) << DecodingBudget::Decoder::Reader << false;
     QTest::newRow("20000 square, 400 Mpx")
-            << QSize(20000, 20000) << Document::Decoder::Png << false;
-    QTest::newRow("past int range") << QSize(60000, 60000) << Document::Decoder::Png << false;
+            << QSize(20000, 20000) << DecodingBudget::Decoder::Png << false;
+    QTest::newRow("past int range") << QSize(60000, 60000) << DecodingBudget::Decoder::Png << false;
 }
 
 void tst_Document::decodingBudget()
 {
     QFETCH(QSize, size);
-    QFETCH(Document::Decoder, decoder);
-    QTEST(Document::withinBudget(size, decoder), "within");
+    QFETCH(DecodingBudget::Decoder, decoder);
+    QTEST(DecodingBudget::withinBudget(size, decoder), "within");
 }
 
 void tst_Document::onlyBandsThatExistCount_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<Document::Decoder>("decoder");
+    QTest::addColumn<DecodingBudget::Decoder>("decoder");
     QTest::addColumn<double>("bytesPerPixel");
     // One band: however many threads could write bands, there is one to hold.
-    QTest::newRow("one band, PNG") << QSize(3000, 2000) << Document::Decoder::Png << 10.0;
-    QTest::newRow("one band, reader") << QSize(3000, 2000) << Document::Decoder::Reader << 14.0;
-    QTest::newRow("one band, passing") << QSize(3000, 2000) << Document::Decoder::PngPassing << 7.0;
+    QTest::newRow("one band, PNG") << QSize(3000, 2000) << DecodingBudget::Decoder::Png << 10.0;
+    QTest::newRow("one band, reader") << QSize(3000, 2000) << DecodingBudget::Decoder::Reader << 14.0;
+    QTest::newRow("one band, passing") << QSize(3000, 2000) << DecodingBudget::Decoder::PngPassing << 7.0;
 }
 
 // The budget counts the bands export holds at once; more threads than bands hold no more.
 void tst_Document::onlyBandsThatExistCount()
 {
     QFETCH(QSize, size);
-    QFETCH(Document::Decoder, decoder);
+    QFETCH(DecodingBudget::Decoder, decoder);
     QFETCH(double, bytesPerPixel);
-    QVERIFY(Document::peakBytes(size, decoder) <= bytesPerPixel * size.width() * size.height());
+    QVERIFY(DecodingBudget::peakBytes(size, decoder) <= bytesPerPixel * size.width() * size.height());
 }
 
 // A page too large for the budget is rendered at the highest resolution that fits, not refused.
@@ -204,11 +204,11 @@ void tst_Document::largePdfPageFitsBudget()
                          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 30000 9000]>>endobj\n"
                          "trailer<</Root 1 0 R>>\n%%EOF\n");
-    QVERIFY(!Document::withinBudget(QSize(30000, 9000), Document::Decoder::Pdf, pdf.size()));
-    Document::LoadError error = Document::LoadError::None;
-    const QImage page = Document::decodeImage(pdf, true, &error);
-    QCOMPARE(error, Document::LoadError::None);
-    QVERIFY(Document::withinBudget(page.size(), Document::Decoder::Pdf, pdf.size()));
+    QVERIFY(!DecodingBudget::withinBudget(QSize(30000, 9000), DecodingBudget::Decoder::Pdf, pdf.size()));
+    PictureReader::LoadError error = PictureReader::LoadError::None;
+    const QImage page = PictureReader::decodeImage(pdf, true, &error);
+    QCOMPARE(error, PictureReader::LoadError::None);
+    QVERIFY(DecodingBudget::withinBudget(page.size(), DecodingBudget::Decoder::Pdf, pdf.size()));
     QVERIFY(page.width() > 30000 / 4);
     QVERIFY(qAbs(double(page.width()) / page.height() - 30000.0 / 9000) < 0.01);
 }
@@ -230,14 +230,14 @@ void tst_Document::pngWithoutEnd()
     out.write(bytes);
     out.close();
 
-    QCOMPARE(Document::decodeImage(bytes, false), picture);
-    const Document::RowsDecoded rows = [](const QImage &, int) {};
-    QCOMPARE(Document::decodeImage(bytes, false, nullptr, nullptr, rows), picture);
+    QCOMPARE(PictureReader::decodeImage(bytes, false), picture);
+    const PictureReader::RowsDecoded rows = [](const QImage &, int) {};
+    QCOMPARE(PictureReader::decodeImage(bytes, false, nullptr, nullptr, rows), picture);
     Document alone;
     QVERIFY(alone.load(cut));
     Document series;
     QVERIFY(series.loadSeries({cut, whole}, false));
-    QCOMPARE(series.image().height(), 2 * picture.height());
+    QCOMPARE(series.picture().image().height(), 2 * picture.height());
 }
 
 namespace {
@@ -245,13 +245,13 @@ namespace {
 // Everything the pages are made of, as exact numbers.
 QVector<double> state(const Document &document)
 {
-    QVector<double> numbers{document.pageRatio(), document.maxColumnHeight(),
-                            double(document.layout()), double(document.showPageNumbers())};
-    for (const Document::Band &band : document.bands())
+    QVector<double> numbers{document.pagination().pageRatio, document.pagination().maxColumnHeight,
+                            double(document.pagination().layout), double(document.pagination().showPageNumbers)};
+    for (const Pagination::Band &band : document.pagination().bands)
         numbers << band.source.x() << band.source.y() << band.source.width() << band.source.height()
                 << band.autoCutOffset;
-    for (Document::Layout layout : {Document::SingleLayout, Document::FourUpLayout}) {
-        for (const Document::Sheet &sheet : document.sheets(layout))
+    for (Pagination::Layout layout : {Pagination::SingleLayout, Pagination::FourUpLayout}) {
+        for (const Pagination::Sheet &sheet : document.pagination().sheets(layout))
             numbers << sheet.rect.x() << sheet.rect.y() << sheet.rect.width() << sheet.rect.height()
                     << sheet.margins.top() << sheet.margins.left() << sheet.marginsScale;
     }
@@ -276,14 +276,14 @@ void tst_Document::undoReturnsToLoadedState()
     const int history = document.undoStack()->index();
 
     document.editCut(1, 137.3);
-    document.editMargins(Document::marginStep);
-    document.editLayout(Document::FourUpLayout);
+    document.editMarginsTo(document.pagination().margins() + Pagination::marginStep);
+    document.editLayout(Pagination::FourUpLayout);
     document.editMarginsTo(0);
     document.editAutoPlacement();
     document.editCut(0, -33.7);
     document.editPageNumbers(true);
-    document.editLayout(Document::SingleLayout);
-    document.editMargins(-Document::marginStep);
+    document.editLayout(Pagination::SingleLayout);
+    document.editMarginsTo(document.pagination().margins() - Pagination::marginStep);
     QCOMPARE(document.undoStack()->index(), history + 9);
     QVERIFY(state(document) != loaded);
     QVERIFY(!document.undoStack()->isClean());
@@ -292,74 +292,74 @@ void tst_Document::undoReturnsToLoadedState()
         document.undoStack()->undo();
     QVERIFY(state(document) == loaded);
     QVERIFY(document.undoStack()->isClean());
-    QCOMPARE(document.handMovedCuts(), 0);
+    QCOMPARE(document.pagination().handMovedCuts, 0);
 }
 
 QTEST_MAIN(tst_Document)
 void tst_Document::paperChangeKeepsHandCuts_data()
 {
-    QTest::addColumn<Document::Paper>("paper");
+    QTest::addColumn<Pagination::Paper>("paper");
     QTest::addColumn<int>("cut");
     QTest::addColumn<double>("delta");
     QTest::addColumn<bool>("kept");
 
     // 700 px wide: A-series bands are 1000 rows high, Letter bands 915.
-    QTest::newRow("A3: the same bands") << Document::Paper::A3 << 1 << 150.0 << true;
-    QTest::newRow("A5: the same bands") << Document::Paper::A5 << 0 << -60.0 << true;
+    QTest::newRow("A3: the same bands") << Pagination::Paper::A3 << 1 << 150.0 << true;
+    QTest::newRow("A5: the same bands") << Pagination::Paper::A5 << 0 << -60.0 << true;
     QTest::newRow("Letter: the cut fits its new bands")
-            << Document::Paper::Letter << 0 << -60.0 << true;
+            << Pagination::Paper::Letter << 0 << -60.0 << true;
     QTest::newRow("Letter: the cut is too far from any")
-            << Document::Paper::Letter << 1 << 150.0 << false;
+            << Pagination::Paper::Letter << 1 << 150.0 << false;
 }
 
 // A paper change is one edit: it keeps a cut moved by hand where the new bands can hold it,
 // keeps margins and layout, and one undo brings back the paper and every cut.
 void tst_Document::paperChangeKeepsHandCuts()
 {
-    QFETCH(Document::Paper, paper);
+    QFETCH(Pagination::Paper, paper);
     QFETCH(int, cut);
     QFETCH(double, delta);
     QFETCH(bool, kept);
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(TestSupport::stripWithDarkRows(700, 9000, {})));
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(TestSupport::stripWithDarkRows(700, 9000, {})));
     document.editCut(cut, delta);
-    document.editLayout(Document::FourUpLayout);
+    document.editLayout(Pagination::FourUpLayout);
     document.editMarginsTo(25);
-    const double handCut = document.bands().at(cut).source.bottom();
-    const QVector<Document::Band> before = document.bands();
+    const double handCut = document.pagination().bands.at(cut).source.bottom();
+    const QVector<Pagination::Band> before = document.pagination().bands;
     const int steps = document.undoStack()->count();
     QSignalSpy paperChanged(&document, &Document::paperChanged);
 
     document.editPaper(paper);
     QCOMPARE(document.undoStack()->count(), steps + 1);
-    QCOMPARE(document.paper(), paper);
+    QCOMPARE(document.pagination().paper, paper);
     QCOMPARE(paperChanged.count(), 1);
-    QCOMPARE(document.margins(), 25);
-    QCOMPARE(document.layout(), Document::FourUpLayout);
-    QCOMPARE(document.handMovedCuts(), kept ? 1 : 0);
+    QCOMPARE(document.pagination().margins(), 25);
+    QCOMPARE(document.pagination().layout, Pagination::FourUpLayout);
+    QCOMPARE(document.pagination().handMovedCuts, kept ? 1 : 0);
     bool found = false;
-    for (const Document::Band &band : document.bands())
+    for (const Pagination::Band &band : document.pagination().bands)
         found = found || (band.byHand && band.source.bottom() == handCut);
     QCOMPARE(found, kept);
-    const QVector<Document::Band> after = document.bands();
+    const QVector<Pagination::Band> after = document.pagination().bands;
     // Every band still follows the one above it.
     for (int i = 1; i < after.size(); ++i)
         QCOMPARE(after.at(i).source.top(), after.at(i - 1).source.bottom());
 
     document.undoStack()->undo();
-    QCOMPARE(document.paper(), Document::Paper::A4);
-    QCOMPARE(document.bands().size(), before.size());
+    QCOMPARE(document.pagination().paper, Pagination::Paper::A4);
+    QCOMPARE(document.pagination().bands.size(), before.size());
     for (int i = 0; i < before.size(); ++i)
-        QCOMPARE(document.bands().at(i).source, before.at(i).source);
-    QCOMPARE(document.handMovedCuts(), 1);
-    QCOMPARE(document.margins(), 25);
+        QCOMPARE(document.pagination().bands.at(i).source, before.at(i).source);
+    QCOMPARE(document.pagination().handMovedCuts, 1);
+    QCOMPARE(document.pagination().margins(), 25);
     // The cut moved by hand is undone next, as it was made before the paper.
     document.undoStack()->redo();
-    QCOMPARE(document.paper(), paper);
-    QCOMPARE(document.bands().size(), after.size());
+    QCOMPARE(document.pagination().paper, paper);
+    QCOMPARE(document.pagination().bands.size(), after.size());
     for (int i = 0; i < after.size(); ++i)
-        QCOMPARE(document.bands().at(i).source, after.at(i).source);
+        QCOMPARE(document.pagination().bands.at(i).source, after.at(i).source);
 }
 
 #include "tst_document.moc"

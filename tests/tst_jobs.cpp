@@ -54,7 +54,7 @@ void tst_Jobs::initTestCase()
     // A phone's long screenshot: 1242 x 60 000, 34 A4 bands.
     tall = TestSupport::textLines(1242, 60000);
     auto window = tallWindow();
-    tallSheets = window->document()->sheets().size();
+    tallSheets = window->document()->pagination().sheets().size();
     QCOMPARE(tallSheets, 34);
 }
 
@@ -183,11 +183,11 @@ void tst_Jobs::editsDuringSaveLeaveIt()
     window->saveAs(target);
     QVERIFY(!window->actions().paperMenu->isEnabled());
     QVERIFY(!window->actions().shrinkAct->isEnabled());
-    window->actions().paperActs.value(Document::Paper::A3)->trigger();
-    QCOMPARE(document->paper(), Document::Paper::A4);
-    document->editPaper(Document::Paper::Letter);
+    window->actions().paperActs.value(Pagination::Paper::A3)->trigger();
+    QCOMPARE(document->pagination().paper, Pagination::Paper::A4);
+    document->editPaper(Pagination::Paper::Letter);
     document->editMarginsTo(0);
-    document->editLayout(Document::FourUpLayout);
+    document->editLayout(Pagination::FourUpLayout);
     document->editCut(3, 200);
     QVERIFY(saved.wait(60000));
     QCOMPARE(saved.last().first().toBool(), true);
@@ -246,9 +246,9 @@ void tst_Jobs::printTakesThePaper()
     MainWindow window;
     window.show();
     window.loadPicture(TestSupport::textLines(600, 2600), QStringLiteral("paper-a3"));
-    window.actions().paperActs.value(Document::Paper::A3)->trigger();
-    QCOMPARE(window.document()->paper(), Document::Paper::A3);
-    const int sheets = window.document()->sheets().size();
+    window.actions().paperActs.value(Pagination::Paper::A3)->trigger();
+    QCOMPARE(window.document()->pagination().paper, Pagination::Paper::A3);
+    const int sheets = window.document()->pagination().sheets().size();
     TestSupport::MessageBoxWatcher dialogs;
     QSignalSpy printed(&window, &MainWindow::printFinished);
     window.actions().printAct->trigger();

@@ -176,7 +176,7 @@ void tst_Loading::geometry()
              QRectF(0, 0, size.width(), pageCount * (bandHeight + 12)));
     QCOMPARE(window.singleScene()->items().size(), pageCount);
     QCOMPARE(window.twoColScene()->items().size(), (pageCount + 3) / 4);
-    QCOMPARE(window.document()->pageRatio(), 0.70707071);
+    QCOMPARE(window.document()->pagination().pageRatio, 0.70707071);
     for (QAction *action :
          {window.actions().saveAct, window.actions().printAct, window.actions().extandAct,
           window.actions().shrinkAct, window.actions().zoominAct, window.actions().zoomoutAct,
@@ -255,7 +255,7 @@ void tst_Loading::failureKeepsDocument()
     const QRectF mainRect = window.mainScene()->sceneRect();
     const QRectF singleRect = window.singleScene()->sceneRect();
     const Document *document = window.document();
-    const QVector<Document::Band> bands = document->bands();
+    const QVector<Pagination::Band> bands = document->pagination().bands;
     const int sheets = window.twoColScene()->items().size();
 
     QVERIFY(!TestSupport::load(window, path));
@@ -293,8 +293,8 @@ void tst_Loading::pdf()
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, path));
     // The first page of A4, at 144 dpi: sharp enough for print.
-    QCOMPARE(window.document()->pictureSize(), QSize(1190, 1684));
-    const QImage image = window.document()->rows(window.document()->pictureRect());
+    QCOMPARE(window.document()->picture().size(), QSize(1190, 1684));
+    const QImage image = window.document()->picture().rows(window.document()->picture().rect());
     QCOMPARE(image.pixelColor(600, 800), QColor(0, 0, 255));
     QCOMPARE(window.bandItems().size(), 1);
 }
@@ -335,7 +335,7 @@ void tst_Loading::otherFormats()
     }
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document()->pictureSize(), QSize(300, 1000));
+    QCOMPARE(window.document()->picture().size(), QSize(300, 1000));
 }
 
 // A phone photo stored sideways, marked "rotate 90°" in its EXIF data, opens upright: a
@@ -363,15 +363,15 @@ void tst_Loading::exifOrientation()
     const QString path = dir.filePath("receipt.jpg");
     writeFile(path, jpeg);
 
-    Document::LoadError error = Document::LoadError::None;
-    const QImage upright = Document::readImage(path, &error);
-    QCOMPARE(error, Document::LoadError::None);
+    PictureReader::LoadError error = PictureReader::LoadError::None;
+    const QImage upright = PictureReader::readImage(path, &error);
+    QCOMPARE(error, PictureReader::LoadError::None);
     QCOMPARE(upright.size(), QSize(750, 3000));
     QVERIFY(qGray(upright.pixel(375, 50)) < 60);
     QVERIFY(qGray(upright.pixel(375, 2900)) > 200);
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    QCOMPARE(window.document()->bands().size(), 3);
+    QCOMPARE(window.document()->pagination().bands.size(), 3);
 }
 
 // libtiff's remarks on a good file (a private tag it does not know) stay off the terminal; a
@@ -382,10 +382,10 @@ void tst_Loading::tiffRemarksStayOffTheTerminal()
         QSKIP("no TIFF reader is installed");
     const QString good = dir.filePath("private-tag.tif");
     writeFile(good, tiffWithPrivateTag(64, 2000, 64 * 2000));
-    Document::LoadError error = Document::LoadError::None;
+    PictureReader::LoadError error = PictureReader::LoadError::None;
     QImage image;
-    const QByteArray said = standardErrorOf([&] { image = Document::readImage(good, &error); });
-    QCOMPARE(error, Document::LoadError::None);
+    const QByteArray said = standardErrorOf([&] { image = PictureReader::readImage(good, &error); });
+    QCOMPARE(error, PictureReader::LoadError::None);
     QCOMPARE(image.size(), QSize(64, 2000));
     QVERIFY2(said.isEmpty(), said.constData());
 
@@ -425,7 +425,7 @@ void tst_Loading::cancelKeepsDocument()
             TestSupport::savePicture(TestSupport::textLines(1000, 40000), dir.path(), "tall.png");
     QVERIFY(TestSupport::load(window, small));
     Document *before = window.document();
-    const QVector<Document::Band> bands = before->bands();
+    const QVector<Pagination::Band> bands = before->pagination().bands;
 
     QSignalSpy finished(&window, &MainWindow::loadFinished);
     window.loadFile(tall);

@@ -476,30 +476,30 @@ void tst_MainWindow::undoCutMove()
     MainWindow window;
     window.setAutoPage(false);
     QVERIFY(TestSupport::load(window, second)); // 500 wide: bands of 714 rows
-    const QRectF before = window.document()->bands().at(0).source;
+    const QRectF before = window.document()->pagination().bands.at(0).source;
     QVERIFY(!window.isWindowModified());
     window.document()->editCut(0, 120);
-    QCOMPARE(window.document()->bands().at(0).source.height(), before.height() + 120);
-    QVERIFY(window.document()->pageRatio() < Document::fullPageRatio);
+    QCOMPARE(window.document()->pagination().bands.at(0).source.height(), before.height() + 120);
+    QVERIFY(window.document()->pagination().pageRatio < Pagination::fullPageRatio);
     QVERIFY(window.isWindowModified());
     QVERIFY(window.actions().undoAct->isEnabled());
     window.actions().undoAct->trigger();
-    QCOMPARE(window.document()->bands().at(0).source, before);
-    QCOMPARE(window.document()->pageRatio(), Document::fullPageRatio);
+    QCOMPARE(window.document()->pagination().bands.at(0).source, before);
+    QCOMPARE(window.document()->pagination().pageRatio, Pagination::fullPageRatio);
     QCOMPARE(window.bandItems().at(1)->pos().y(), before.height() + 12);
     QVERIFY(!window.isWindowModified());
     window.actions().redoAct->trigger();
-    QCOMPARE(window.document()->bands().at(0).source.height(), before.height() + 120);
+    QCOMPARE(window.document()->pagination().bands.at(0).source.height(), before.height() + 120);
 
     // Margins and layout go the same way.
     window.actions().shrinkAct->trigger();
     window.actions().twoColsAct->trigger();
-    QCOMPARE(window.document()->layout(), Document::FourUpLayout);
+    QCOMPARE(window.document()->pagination().layout, Pagination::FourUpLayout);
     window.actions().undoAct->trigger();
-    QCOMPARE(window.document()->layout(), Document::SingleLayout);
-    QCOMPARE(window.document()->margins(), 20);
+    QCOMPARE(window.document()->pagination().layout, Pagination::SingleLayout);
+    QCOMPARE(window.document()->pagination().margins(), 20);
     window.actions().undoAct->trigger();
-    QCOMPARE(window.document()->margins(), 15);
+    QCOMPARE(window.document()->pagination().margins(), 15);
 }
 
 void tst_MainWindow::undoAutomaticPlacement()
@@ -508,17 +508,17 @@ void tst_MainWindow::undoAutomaticPlacement()
             TestSupport::savePicture(TestSupport::textLines(500, 2800), dir.path(), "text.png");
     MainWindow window;
     QVERIFY(TestSupport::load(window, text));
-    const double placed = window.document()->bands().at(0).source.height();
-    QVERIFY(placed != window.document()->bandHeight());
+    const double placed = window.document()->pagination().bands.at(0).source.height();
+    QVERIFY(placed != window.document()->pagination().bandHeight());
     QVERIFY(!window.isWindowModified());
     QVERIFY(window.actions().undoAct->isEnabled());
     window.actions().undoAct->trigger(); // the cuts go back to every band height
-    QCOMPARE(window.document()->bands().at(0).source.height(),
-             double(window.document()->bandHeight()));
-    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document()->bandHeight() + 12.0);
-    QCOMPARE(window.document()->pageRatio(), Document::fullPageRatio);
+    QCOMPARE(window.document()->pagination().bands.at(0).source.height(),
+             double(window.document()->pagination().bandHeight()));
+    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document()->pagination().bandHeight() + 12.0);
+    QCOMPARE(window.document()->pagination().pageRatio, Pagination::fullPageRatio);
     window.actions().redoAct->trigger();
-    QCOMPARE(window.document()->bands().at(0).source.height(), placed);
+    QCOMPARE(window.document()->pagination().bands.at(0).source.height(), placed);
 }
 
 void tst_MainWindow::recentFiles()
@@ -588,8 +588,8 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     else if (edit == "paper")
         window.actions()
                 .paperActs
-                .value(document->paper() == Document::Paper::Letter ? Document::Paper::A4
-                                                                    : Document::Paper::Letter)
+                .value(document->pagination().paper == Pagination::Paper::Letter ? Pagination::Paper::A4
+                                                                    : Pagination::Paper::Letter)
                 ->trigger();
     else
         window.actions().undoAct->trigger();
@@ -727,11 +727,11 @@ void tst_MainWindow::paste()
             QKeySequence(QStringLiteral("Ctrl+V"))));
     window.actions().pasteAct->trigger();
     QTRY_VERIFY(!window.isBusy());
-    QCOMPARE(window.document()->pictureSize().width(), width ? width : 300);
+    QCOMPARE(window.document()->picture().size().width(), width ? width : 300);
     QCOMPARE(window.popUp()->isVisible(), width == 0);
     if (content != "picture")
         return;
-    QCOMPARE(window.document()->rows(window.document()->pictureRect()),
+    QCOMPARE(window.document()->picture().rows(window.document()->picture().rect()),
              picture.convertToFormat(QImage::Format_RGB32));
     QVERIFY(window.windowTitle().startsWith(QStringLiteral("粘贴的图片")));
     QSignalSpy saved(&window, &MainWindow::saveFinished);
@@ -739,7 +739,7 @@ void tst_MainWindow::paste()
     window.saveAs(file);
     QVERIFY(saved.wait());
     QVERIFY(saved.first().first().toBool());
-    QCOMPARE(TestSupport::readPdf(file).count, window.document()->sheets().size());
+    QCOMPARE(TestSupport::readPdf(file).count, window.document()->pagination().sheets().size());
 }
 
 // Help → Check at start stores the switch for later starts; a switch that cannot be stored

@@ -110,7 +110,7 @@ void tst_Output::singleSheetIsFitted()
 {
     // Sheet 910 x 1303.6, content (105, 151.8, 700, 1000); the band is drawn 707.07 x 1010.1,
     // centred: about 1 % larger than the content area.
-    const QImage image = renderSheet(window->sheetItems(Document::SingleLayout).at(1));
+    const QImage image = renderSheet(window->sheetItems(Pagination::SingleLayout).at(1));
     QCOMPARE(image.pixelColor(455, 650), QColor(Qt::green));
     QCOMPARE(image.pixelColor(100, 650), QColor(Qt::white));
     QCOMPARE(image.pixelColor(103, 650), QColor(Qt::green));
@@ -125,7 +125,7 @@ void tst_Output::singleSheetIsFitted()
 void tst_Output::fourPageSheet()
 {
     // s = 0.5, pad = 0: the four bands fill the content area in two columns.
-    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
+    const QImage image = renderSheet(window->sheetItems(Pagination::FourUpLayout).first());
     QCOMPARE(image.pixelColor(106, 153), QColor(Qt::red));
     QCOMPARE(image.pixelColor(453, 649), QColor(Qt::red));
     QCOMPARE(image.pixelColor(106, 653), QColor(Qt::green));
@@ -133,7 +133,7 @@ void tst_Output::fourPageSheet()
     QCOMPARE(image.pixelColor(803, 1150), QColor(Qt::yellow));
     QCOMPARE(image.pixelColor(103, 650), QColor(Qt::white));
     QCOMPARE(image.pixelColor(807, 650), QColor(Qt::white));
-    QCOMPARE(window->document()->maxColumnHeight(), 2000.0);
+    QCOMPARE(window->document()->pagination().maxColumnHeight, 2000.0);
 }
 
 void tst_Output::lastFourPageSheetWithOneBand()
@@ -144,8 +144,8 @@ void tst_Output::lastFourPageSheetWithOneBand()
             *window,
             TestSupport::savePicture(TestSupport::colourBlocks(700, colours.mid(0, 5), 1000),
                                      dir.path(), "five.png")));
-    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).at(1));
-    QCOMPARE(window->document()->maxColumnHeight(), 2000.0);
+    const QImage image = renderSheet(window->sheetItems(Pagination::FourUpLayout).at(1));
+    QCOMPARE(window->document()->pagination().maxColumnHeight, 2000.0);
     QCOMPARE(image.pixelColor(200, 400), colours.at(4));
     QCOMPARE(image.pixelColor(200, 900), QColor(Qt::white));
     QCOMPARE(image.pixelColor(600, 400), QColor(Qt::white));
@@ -156,13 +156,13 @@ void tst_Output::lastFourPageSheetWithOneBand()
 void tst_Output::fourUpScaleIndependentOfDrawing()
 {
     window->document()->editCut(5, 400); // the second sheet's column is the tallest: 2400
-    window->document()->editLayout(Document::FourUpLayout);
-    const QList<PreviewItem *> sheets = window->sheetItems(Document::FourUpLayout);
+    window->document()->editLayout(Pagination::FourUpLayout);
+    const QList<PreviewItem *> sheets = window->sheetItems(Pagination::FourUpLayout);
     const QImage firstAlone = renderSheet(sheets.first());
     for (int i = sheets.size() - 1; i >= 0; --i)
         renderSheet(sheets.at(i));
     QCOMPARE(renderSheet(sheets.first()), firstAlone);
-    QCOMPARE(window->document()->maxColumnHeight(), 2400.0);
+    QCOMPARE(window->document()->pagination().maxColumnHeight, 2400.0);
 
     const QString before = dir.filePath("drawn-before.pdf");
     QVERIFY(TestSupport::save(*window, before));
@@ -170,7 +170,7 @@ void tst_Output::fourUpScaleIndependentOfDrawing()
     fresh.setAutoPage(false);
     QVERIFY(TestSupport::load(fresh, path));
     fresh.document()->editCut(5, 400);
-    fresh.document()->editLayout(Document::FourUpLayout);
+    fresh.document()->editLayout(Pagination::FourUpLayout);
     const QString undrawn = dir.filePath("undrawn.pdf");
     QVERIFY(TestSupport::save(fresh, undrawn));
     QCOMPARE(readPdf(undrawn).images, readPdf(before).images);
@@ -179,8 +179,8 @@ void tst_Output::fourUpScaleIndependentOfDrawing()
 void tst_Output::columnsCentredAfterCutMove()
 {
     window->document()->editCut(1, 300); // columns of 2300 and 1700
-    const QImage image = renderSheet(window->sheetItems(Document::FourUpLayout).first());
-    QCOMPARE(window->document()->maxColumnHeight(), 2300.0);
+    const QImage image = renderSheet(window->sheetItems(Pagination::FourUpLayout).first());
+    QCOMPARE(window->document()->pagination().maxColumnHeight, 2300.0);
     // s = 1000 / 2300, colW = 304.3, pad = 22.8: columns start at 127.8 and 477.8.
     QCOMPARE(image.pixelColor(125, 300), QColor(Qt::white));
     QCOMPARE(image.pixelColor(131, 300), QColor(Qt::red));
@@ -196,7 +196,7 @@ void tst_Output::columnsCentredAfterCutMove()
 
 void tst_Output::sheetNumber()
 {
-    PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
+    PreviewItem *sheet = window->sheetItems(Pagination::SingleLayout).first();
     auto inBox = [](const QImage &image, const QRect &box) {
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)

@@ -175,20 +175,20 @@ void tst_PageImages::pagesShowTheirRows()
         file.write(jpegWithOrientation(stored(upright, orientation), orientation, gray));
     }
     Document document;
-    document.setPlacement(Document::Placement::None);
+    document.setPlacement(Pagination::Placement::None);
     QVERIFY(document.load(input));
     QVERIFY(document.origin().isJpeg());
-    QCOMPARE(document.image().size(), upright.size());
+    QCOMPARE(document.picture().image().size(), upright.size());
     // The decoded picture stands as the upright one: the fixture is right.
-    QVERIFY(TestSupport::largestDifference(document.image().convertToFormat(QImage::Format_RGB32),
+    QVERIFY(TestSupport::largestDifference(document.picture().image().convertToFormat(QImage::Format_RGB32),
                                            upright)
             < 24);
     // Bands are 137 rows high: their cuts fall inside 8- and 16-row blocks, but for one moved to
     // row 144.
     if (cutOnBlock)
-        document.editCut(0, 144 - document.bands().at(0).source.bottom());
+        document.editCut(0, 144 - document.pagination().bands.at(0).source.bottom());
     if (fourUp)
-        document.editLayout(Document::FourUpLayout);
+        document.editLayout(Pagination::FourUpLayout);
     const QString output = input + QStringLiteral(".pdf");
     QString error;
     QVERIFY2(Printing::exportPdf(document, output, {}, &error), qPrintable(error));
@@ -196,17 +196,17 @@ void tst_PageImages::pagesShowTheirRows()
     // through a block.
     int images = 0;
     QVERIFY(onlyDct(output, &images));
-    QVERIFY(images <= document.bands().size());
+    QVERIFY(images <= document.pagination().bands.size());
 
     // Each band's place on its page, rendered large, shows the band's rows in order: the centre
     // of each row's place has the grey of that row of the decoded picture, on both halves.
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(output));
     QVERIFY(pdf);
-    const QImage &picture = document.image();
+    const QImage &picture = document.picture().image();
     int worstInside = 0;
     int worstAtEdge = 0;
-    for (int s = 0; s < document.sheets().size(); ++s) {
-        const Document::Sheet &sheet = document.sheets().at(s);
+    for (int s = 0; s < document.pagination().sheets().size(); ++s) {
+        const Pagination::Sheet &sheet = document.pagination().sheets().at(s);
         std::unique_ptr<Poppler::Page> page(pdf->page(s));
         const QImage render = page->renderToImage(200, 200).convertToFormat(QImage::Format_RGB32);
         // The bands of a sheet lie in columns, one below the other (down the left column
@@ -230,13 +230,13 @@ void tst_PageImages::pagesShowTheirRows()
             int rowsShown = 0;
             for (int band : bands)
                 rowsShown +=
-                        document.bands().at(band).source.toRect().intersected(picture.rect()).height();
+                        document.pagination().bands.at(band).source.toRect().intersected(picture.rect()).height();
             const double perRow = double(area.height()) / rowsShown;
             QVERIFY2(perRow > 4, qPrintable(QString::number(perRow)));
             double top = area.top();
             for (int band : bands) {
                 const QRect rows =
-                        document.bands().at(band).source.toRect().intersected(picture.rect());
+                        document.pagination().bands.at(band).source.toRect().intersected(picture.rect());
                 for (int r = 0; r < rows.height(); ++r) {
                     const int y = int(top + (r + 0.5) * perRow);
                     for (double part : {0.25, 0.75}) {
@@ -326,8 +326,8 @@ void tst_PageImages::fewColoursKeepPixels()
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, colours.at((x * 3 + y * 5 + (x * y) % 7) % colours.size()));
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(picture, QStringLiteral("few")));
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(picture, QStringLiteral("few")));
     const QString output = dir.filePath(QStringLiteral("few-%1.pdf").arg(colours.size()));
     QVERIFY(Printing::exportPdf(document, output));
 
@@ -355,7 +355,7 @@ void tst_PageImages::fewColoursKeepPixels()
             const uchar *bytes = data->getBuffer();
             const int rowBytes = (width * bits * (kind == "rgb" ? 3 : 1) + 7) / 8;
             QCOMPARE(int(data->getSize()), rowBytes * height);
-            const QRect rows = document.bands().at(band++).source.toRect() & picture.rect();
+            const QRect rows = document.pagination().bands.at(band++).source.toRect() & picture.rect();
             QCOMPARE(QSize(width, height), rows.size());
             for (int y = 0; y < height; ++y) {
                 const uchar *row = bytes + size_t(rowBytes) * size_t(y);
@@ -387,7 +387,7 @@ void tst_PageImages::fewColoursKeepPixels()
             }
         }
     }
-    QCOMPARE(band, document.bands().size());
+    QCOMPARE(band, document.pagination().bands.size());
 }
 
 QTEST_MAIN(tst_PageImages)

@@ -160,7 +160,7 @@ void tst_PageItem::droppedCutSnaps()
         QCOMPARE(cut, 1100.0);
     } else {
         QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));
-        QCOMPARE(window->document()->rows(QRect(350, int(cut), 1, 1)).pixelColor(0, 0),
+        QCOMPARE(window->document()->picture().rows(QRect(350, int(cut), 1, 1)).pixelColor(0, 0),
                  QColor(Qt::white));
     }
 }
@@ -244,15 +244,15 @@ void tst_PageItem::lastHandleChangesNothing()
 
 void tst_PageItem::pageRatioOnlyFalls()
 {
-    QCOMPARE(window->document()->pageRatio(), 0.70707071);
+    QCOMPARE(window->document()->pagination().pageRatio, 0.70707071);
     window->document()->editCut(0, 100);
-    QCOMPARE(window->document()->pageRatio(), 700.0 / 1100);
+    QCOMPARE(window->document()->pagination().pageRatio, 700.0 / 1100);
     window->document()->editCut(0, -100);
-    QCOMPARE(window->document()->pageRatio(), 700.0 / 1100);
+    QCOMPARE(window->document()->pagination().pageRatio, 700.0 / 1100);
     window->document()->editCut(1, -200); // band 2 grows to 1200
-    QCOMPARE(window->document()->pageRatio(), 700.0 / 1200);
+    QCOMPARE(window->document()->pagination().pageRatio, 700.0 / 1200);
     QVERIFY(TestSupport::load(*window, path));
-    QCOMPARE(window->document()->pageRatio(), 0.70707071);
+    QCOMPARE(window->document()->pagination().pageRatio, 0.70707071);
 }
 
 QTEST_MAIN(tst_PageItem)
@@ -265,7 +265,7 @@ void tst_PageItem::keyboardMovesCuts()
     const Document *document = window->document();
     QUndoStack *undo = document->undoStack();
     const int steps = undo->index();
-    auto bottom = [document](int band) { return document->bands().at(band).source.bottom(); };
+    auto bottom = [document](int band) { return document->pagination().bands.at(band).source.bottom(); };
     view->setFocus(Qt::TabFocusReason);
     QVERIFY(view->hasFocus());
     QCOMPARE(view->focusedCut(), 0);

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(Document::Placement)
+Q_DECLARE_METATYPE(Pagination::Placement)
 
 namespace {
 
@@ -281,10 +281,10 @@ void tst_PdfExport::samePagesAsPrinter()
     QFETCH(bool, numbers);
     QFETCH(double, move);
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(picture));
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(picture));
     document.editCut(1, move);
-    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    document.editLayout(fourUp ? Pagination::FourUpLayout : Pagination::SingleLayout);
     QVERIFY(document.editMarginsTo(margins));
     document.editPageNumbers(numbers);
 
@@ -296,7 +296,7 @@ void tst_PdfExport::samePagesAsPrinter()
 
     const TestSupport::PdfPages expected = TestSupport::readPdf(reference, 50);
     const TestSupport::PdfPages actual = TestSupport::readPdf(exported, 50);
-    QCOMPARE(actual.count, document.sheets().size());
+    QCOMPARE(actual.count, document.pagination().sheets().size());
     QCOMPARE(actual.count, expected.count);
     QCOMPARE(actual.sizes, expected.sizes);
     for (int i = 0; i < actual.count; ++i) {
@@ -322,7 +322,7 @@ void tst_PdfExport::failingDevice()
 {
     QFETCH(qint64, limit);
     Document document;
-    QVERIFY(document.setImage(stripes(700, 4300, false)));
+    QVERIFY(document.setPicture(stripes(700, 4300, false)));
     QBuffer whole;
     whole.open(QIODevice::WriteOnly);
     QVERIFY(PdfExport::write(document, &whole, {}, nullptr));
@@ -334,14 +334,14 @@ void tst_PdfExport::failingDevice()
 
 void tst_PdfExport::prefetchDuringDecode_data()
 {
-    QTest::addColumn<Document::Placement>("placement");
+    QTest::addColumn<Pagination::Placement>("placement");
     QTest::addColumn<bool>("passing"); // rows given back once compressed
-    QTest::newRow("light rows") << Document::Placement::LightRows << false;
-    QTest::newRow("page breaks") << Document::Placement::PageBreaks << false;
-    QTest::newRow("none") << Document::Placement::None << false;
-    QTest::newRow("light rows, passing") << Document::Placement::LightRows << true;
-    QTest::newRow("page breaks, passing") << Document::Placement::PageBreaks << true;
-    QTest::newRow("none, passing") << Document::Placement::None << true;
+    QTest::newRow("light rows") << Pagination::Placement::LightRows << false;
+    QTest::newRow("page breaks") << Pagination::Placement::PageBreaks << false;
+    QTest::newRow("none") << Pagination::Placement::None << false;
+    QTest::newRow("light rows, passing") << Pagination::Placement::LightRows << true;
+    QTest::newRow("page breaks, passing") << Pagination::Placement::PageBreaks << true;
+    QTest::newRow("none, passing") << Pagination::Placement::None << true;
 }
 
 // Bands compressed while the picture decoded are the document's bands, every one of them, and
@@ -349,7 +349,7 @@ void tst_PdfExport::prefetchDuringDecode_data()
 // compressed.
 void tst_PdfExport::prefetchDuringDecode()
 {
-    QFETCH(Document::Placement, placement);
+    QFETCH(Pagination::Placement, placement);
     QFETCH(bool, passing);
     const QString picture =
             TestSupport::savePicture(TestSupport::textLines(700, 9000), dir.path(), "lines.png");
@@ -362,15 +362,15 @@ void tst_PdfExport::prefetchDuringDecode()
     Document document;
     document.setPlacement(placement);
     document.setPassingRows(passing);
-    PdfExport::Prefetch prefetch(placement, Document::Paper::A4, passing);
+    PdfExport::Prefetch prefetch(placement, Pagination::Paper::A4, passing);
     document.setRowsDecoded(
             [&prefetch](const QImage &image, int rows) { prefetch.rowsDecoded(image, rows); });
     QVERIFY(document.load(picture));
-    QCOMPARE(prefetch.started(), document.bands().size());
+    QCOMPARE(prefetch.started(), document.pagination().bands.size());
     QCOMPARE(prefetch.releasedRows(), passing ? 9000 : 0);
 #ifdef Q_OS_UNIX
     if (passing) { // the first rows' memory is gone
-        const QImage &rows = document.image();
+        const QImage &rows = document.picture().image();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(rows.constScanLine(0)),
                             int(rows.bytesPerLine())),
                  QByteArray(int(rows.bytesPerLine()), '\0'));
@@ -405,15 +405,15 @@ void tst_PdfExport::pngDecoder()
     QTEST(PngDecoder::handles(bytes), "handled");
     const QImage viaQt = QImage::fromData(bytes, "PNG");
     int reported = 0;
-    const Document::RowsDecoded rows = [&reported](const QImage &, int count) { reported = count; };
-    const QImage viaDocument = Document::decodeImage(bytes, false, nullptr, nullptr, rows);
+    const PictureReader::RowsDecoded rows = [&reported](const QImage &, int count) { reported = count; };
+    const QImage viaDocument = PictureReader::decodeImage(bytes, false, nullptr, nullptr, rows);
     QFETCH(bool, handled);
     QCOMPARE(reported, handled ? image.height() : 0);
     QCOMPARE(viaDocument.size(), viaQt.size());
     QCOMPARE(viaDocument.convertToFormat(QImage::Format_ARGB32_Premultiplied),
              viaQt.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     // Broken data is refused, not half read.
-    QVERIFY(Document::decodeImage(bytes.left(bytes.size() - 20), false, nullptr, nullptr, rows)
+    QVERIFY(PictureReader::decodeImage(bytes.left(bytes.size() - 20), false, nullptr, nullptr, rows)
                     .isNull());
 }
 
@@ -437,7 +437,7 @@ void tst_PdfExport::vectorPdfKeepsText()
     Document document;
     QVERIFY(document.load(input));
     QVERIFY(document.origin().isPdf());
-    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    document.editLayout(fourUp ? Pagination::FourUpLayout : Pagination::SingleLayout);
     document.editPageNumbers(numbers);
     const QString exported = dir.filePath("tall-text-out.pdf");
     QString error;
@@ -445,7 +445,7 @@ void tst_PdfExport::vectorPdfKeepsText()
 
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
     QVERIFY(pdf);
-    QCOMPARE(pdf->numPages(), document.sheets().size());
+    QCOMPARE(pdf->numPages(), document.pagination().sheets().size());
     QCOMPARE(pdf->info(QStringLiteral("Title")), QStringLiteral("tall-text"));
     QCOMPARE(pdf->info(QStringLiteral("Creator")), QStringLiteral("Pagimo " PAGIMO_VERSION_TEXT));
     QString text;
@@ -477,7 +477,7 @@ void tst_PdfExport::vectorWordsOnTheirPage()
     TestSupport::writeTallTextPdf(input);
     Document document;
     QVERIFY(document.load(input));
-    document.editLayout(fourUp ? Document::FourUpLayout : Document::SingleLayout);
+    document.editLayout(fourUp ? Pagination::FourUpLayout : Pagination::SingleLayout);
     const QString exported = dir.filePath("lines-out.pdf");
     QVERIFY(Printing::exportPdf(document, exported));
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
@@ -503,7 +503,7 @@ void tst_PdfExport::vectorWordsOnTheirPage()
         QVERIFY(count <= 2);
         twice += count == 2;
     }
-    QVERIFY2(twice < document.bands().size(), qPrintable(QString::number(twice)));
+    QVERIFY2(twice < document.pagination().bands.size(), qPrintable(QString::number(twice)));
 }
 
 Q_DECLARE_METATYPE(Flavour)
@@ -535,13 +535,13 @@ void tst_PdfExport::pngFlavours()
     QFETCH(Flavour, flavour);
     QImage expected;
     const QByteArray png = writePng(flavour, 23, 17, &expected);
-    const Document::RowsDecoded rows = [](const QImage &, int) {};
+    const PictureReader::RowsDecoded rows = [](const QImage &, int) {};
     for (int path = 0; path < 3; ++path) {
-        Document::LoadError error = Document::LoadError::None;
-        const QImage decoded = Document::decodeImage(
-                png, false, &error, nullptr, path > 0 ? rows : Document::RowsDecoded(), nullptr,
+        PictureReader::LoadError error = PictureReader::LoadError::None;
+        const QImage decoded = PictureReader::decodeImage(
+                png, false, &error, nullptr, path > 0 ? rows : PictureReader::RowsDecoded(), nullptr,
                 nullptr, path == 2 ? PictureMemory::Use::Passing : PictureMemory::Use::Screen);
-        QCOMPARE(error, Document::LoadError::None);
+        QCOMPARE(error, PictureReader::LoadError::None);
         QCOMPARE(decoded.size(), expected.size());
         const QImage straight = decoded.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < expected.height(); ++y) {
@@ -648,10 +648,10 @@ void tst_PdfExport::brokenPng()
     };
     for (int path = 0; path < 3; ++path) {
         int last = 0;
-        const Document::RowsDecoded rows = [&last](const QImage &, int count) { last = count; };
-        Document::LoadError error = Document::LoadError::None;
+        const PictureReader::RowsDecoded rows = [&last](const QImage &, int count) { last = count; };
+        PictureReader::LoadError error = PictureReader::LoadError::None;
         QString reason;
-        const QImage decoded = Document::decodeImage(
+        const QImage decoded = PictureReader::decodeImage(
                 png, false, &error, &reason, rows, nullptr, nullptr,
                 path == 0 ? PictureMemory::Use::Screen : PictureMemory::Use::Passing,
                 path == 2 ? arriving : std::function<qint64(qint64)>());
@@ -663,8 +663,8 @@ void tst_PdfExport::brokenPng()
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(rgb.constScanLine(29)), 120),
                      rgbRows(30).right(120));
         } else {
-            QCOMPARE(error, Document::LoadError::NotAPicture);
-            QCOMPARE(reason, Document::loadFailureMessage());
+            QCOMPARE(error, PictureReader::LoadError::NotAPicture);
+            QCOMPARE(reason, PictureReader::loadFailureMessage());
             QVERIFY(last == 0 || last == -1);
         }
     }

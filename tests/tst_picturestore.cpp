@@ -212,15 +212,15 @@ void tst_PictureStore::cutsAsForAWholePicture_data()
     const QImage text = TestSupport::textLines(700, 9000);
     const QImage talk = chat(900, 14000);
     QTest::newRow("text, light rows")
-            << text << int(Document::Placement::LightRows) << int(Document::Paper::A4);
+            << text << int(Pagination::Placement::LightRows) << int(Pagination::Paper::A4);
     QTest::newRow("chat, light rows")
-            << talk << int(Document::Placement::LightRows) << int(Document::Paper::A4);
+            << talk << int(Pagination::Placement::LightRows) << int(Pagination::Paper::A4);
     QTest::newRow("chat, page breaks")
-            << talk << int(Document::Placement::PageBreaks) << int(Document::Paper::A4);
-    QTest::newRow("chat, letter") << talk << int(Document::Placement::LightRows)
-                                  << int(Document::Paper::Letter);
-    QTest::newRow("text, none") << text << int(Document::Placement::None)
-                                << int(Document::Paper::A4);
+            << talk << int(Pagination::Placement::PageBreaks) << int(Pagination::Paper::A4);
+    QTest::newRow("chat, letter") << talk << int(Pagination::Placement::LightRows)
+                                  << int(Pagination::Paper::Letter);
+    QTest::newRow("text, none") << text << int(Pagination::Placement::None)
+                                << int(Pagination::Paper::A4);
 }
 
 // The window, whose picture is kept compressed, cuts as a document holding the picture whole
@@ -234,41 +234,41 @@ void tst_PictureStore::cutsAsForAWholePicture()
                                                   QString::fromLatin1(QTest::currentDataTag())
                                                           + QStringLiteral(".png"));
     auto sameBands = [](const Document &a, const Document &b) {
-        QCOMPARE(a.bands().size(), b.bands().size());
-        for (int i = 0; i < a.bands().size(); ++i) {
-            QCOMPARE(a.bands().at(i).source, b.bands().at(i).source);
-            QCOMPARE(a.bands().at(i).autoCutOffset, b.bands().at(i).autoCutOffset);
+        QCOMPARE(a.pagination().bands.size(), b.pagination().bands.size());
+        for (int i = 0; i < a.pagination().bands.size(); ++i) {
+            QCOMPARE(a.pagination().bands.at(i).source, b.pagination().bands.at(i).source);
+            QCOMPARE(a.pagination().bands.at(i).autoCutOffset, b.pagination().bands.at(i).autoCutOffset);
         }
-        QCOMPARE(a.pageRatio(), b.pageRatio());
+        QCOMPARE(a.pagination().pageRatio, b.pagination().pageRatio);
     };
     Document whole;
-    whole.setPlacement(Document::Placement(placement));
-    whole.setPaper(Document::Paper(paper));
+    whole.setPlacement(Pagination::Placement(placement));
+    whole.setPaper(Pagination::Paper(paper));
     QVERIFY(whole.load(path));
-    QVERIFY(whole.store() == nullptr);
+    QVERIFY(whole.picture().store() == nullptr);
 
     MainWindow window;
-    window.setAutoPage(placement != int(Document::Placement::None));
-    window.document()->setPaper(Document::Paper(paper));
-    window.actions().pageBreaksAct->setChecked(placement == int(Document::Placement::PageBreaks));
+    window.setAutoPage(placement != int(Pagination::Placement::None));
+    window.document()->setPaper(Pagination::Paper(paper));
+    window.actions().pageBreaksAct->setChecked(placement == int(Pagination::Placement::PageBreaks));
     QVERIFY(TestSupport::load(window, path));
     Document *kept = window.document();
-    QVERIFY(kept->store() != nullptr);
-    QCOMPARE(kept->placement(), Document::Placement(placement));
+    QVERIFY(kept->picture().store() != nullptr);
+    QCOMPARE(kept->pagination().placement, Pagination::Placement(placement));
     sameBands(*kept, whole);
     if (QTest::currentTestFailed())
         return;
 
     // Cutting anew, by another placement and on another paper.
     for (Document *document : {&whole, kept}) {
-        document->setPlacement(Document::Placement::PageBreaks);
+        document->setPlacement(Pagination::Placement::PageBreaks);
         document->repaginate();
     }
     sameBands(*kept, whole);
     for (Document *document : {&whole, kept})
-        document->editPaper(Document::Paper::Letter == Document::Paper(paper)
-                                    ? Document::Paper::A4
-                                    : Document::Paper::Letter);
+        document->editPaper(Pagination::Paper::Letter == Pagination::Paper(paper)
+                                    ? Pagination::Paper::A4
+                                    : Pagination::Paper::Letter);
     sameBands(*kept, whole);
 }
 
@@ -283,7 +283,7 @@ void tst_PictureStore::scrollingKeepsTheBound()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(TestSupport::load(window, path));
-    const std::shared_ptr<PictureStore> store = window.document()->store();
+    const std::shared_ptr<PictureStore> store = window.document()->picture().store();
     QVERIFY(store);
     // Room for about two screens of rows.
     const qint64 limit = 3 * 1024 * 1024;
@@ -329,7 +329,7 @@ void tst_PictureStore::previewsUseTheReducedCopy()
             TestSupport::savePicture(chat(600, 12000), dir.path(), QStringLiteral("previews.png"));
     MainWindow window;
     QVERIFY(TestSupport::load(window, path));
-    const std::shared_ptr<PictureStore> store = window.document()->store();
+    const std::shared_ptr<PictureStore> store = window.document()->picture().store();
     store->setCacheLimit(0);
     store->setCacheLimit(PictureStore::defaultCacheBytes);
     for (QGraphicsScene *scene : {window.singleScene(), window.twoColScene()}) {
@@ -352,13 +352,13 @@ void tst_PictureStore::refusedWhenItCannotBeHeld()
                                                    dir.path(), QStringLiteral("noisy.png"));
     MainWindow window;
     QVERIFY(TestSupport::load(window, shown));
-    Document::limitDecodingBudget(60 * 1024 * 1024);
-    QVERIFY(Document::withinBudget(QSize(600, 20000), Document::Decoder::PngPassing,
+    DecodingBudget::limit(60 * 1024 * 1024);
+    QVERIFY(DecodingBudget::withinBudget(QSize(600, 20000), DecodingBudget::Decoder::PngPassing,
                                    QFileInfo(noisy).size()));
     QVERIFY(!TestSupport::load(window, noisy));
     const QString notice = window.popUp()->findChild<QLabel *>()->text();
     QVERIFY2(notice.contains(QStringLiteral("图片太大（600 × 20000 像素）")), qPrintable(notice));
-    QCOMPARE(window.document()->pictureSize(), QSize(600, 3000));
+    QCOMPARE(window.document()->picture().size(), QSize(600, 3000));
 }
 
 QTEST_MAIN(tst_PictureStore)

@@ -63,8 +63,8 @@ void tst_PreviewItem::cleanup()
 void tst_PreviewItem::buildSheets()
 {
     const QList<PageItem *> bands = window->bandItems();
-    const QList<PreviewItem *> singles = window->sheetItems(Document::SingleLayout);
-    const QList<PreviewItem *> fours = window->sheetItems(Document::FourUpLayout);
+    const QList<PreviewItem *> singles = window->sheetItems(Pagination::SingleLayout);
+    const QList<PreviewItem *> fours = window->sheetItems(Pagination::FourUpLayout);
     QCOMPARE(singles.size(), 5);
     QCOMPARE(window->singleScene()->items().size(), 5);
     QCOMPARE(fours.size(), 2);
@@ -107,10 +107,10 @@ void tst_PreviewItem::margins()
     QFETCH(int, steps);
     QFETCH(uint, scale);
     QAction *action = steps > 0 ? window->actions().shrinkAct : window->actions().extandAct;
-    const QRectF outer = window->sheetItems(Document::SingleLayout).first()->boundingRect();
+    const QRectF outer = window->sheetItems(Pagination::SingleLayout).first()->boundingRect();
     for (int i = 0; i < qAbs(steps); ++i)
         action->trigger();
-    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout)) {
+    for (PreviewItem *sheet : window->sheetItems(Pagination::SingleLayout)) {
         QCOMPARE(sheet->getMarginsScale(), scale);
         QCOMPARE(sheet->margins(),
                  QMarginsF(scale * 7.0, scale * 10.12, scale * 7.0, scale * 10.12));
@@ -122,21 +122,21 @@ void tst_PreviewItem::marginsPerScene()
 {
     window->actions().twoColsAct->trigger();
     window->actions().extandAct->trigger();
-    for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
+    for (PreviewItem *sheet : window->sheetItems(Pagination::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
-    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
+    for (PreviewItem *sheet : window->sheetItems(Pagination::SingleLayout))
         QCOMPARE(sheet->getMarginsScale(), 15u);
     window->actions().twoColsAct->trigger();
     window->actions().shrinkAct->trigger();
-    for (PreviewItem *sheet : window->sheetItems(Document::FourUpLayout))
+    for (PreviewItem *sheet : window->sheetItems(Pagination::FourUpLayout))
         QCOMPARE(sheet->getMarginsScale(), 10u);
-    for (PreviewItem *sheet : window->sheetItems(Document::SingleLayout))
+    for (PreviewItem *sheet : window->sheetItems(Pagination::SingleLayout))
         QCOMPARE(sheet->getMarginsScale(), 20u);
 }
 
 void tst_PreviewItem::marginsFollowMovedBand()
 {
-    PreviewItem *sheet = window->sheetItems(Document::SingleLayout).first();
+    PreviewItem *sheet = window->sheetItems(Pagination::SingleLayout).first();
     const QRectF outer = sheet->boundingRect();
     window->document()->editCut(0, 100);
     window->actions().shrinkAct->trigger();
@@ -159,7 +159,7 @@ void tst_PreviewItem::lowerScaleRepaintsEverySheet()
         for (const QRectF &rect : signal.at(0).value<QList<QRectF>>())
             repainted |= rect;
     QVERIFY(repainted.contains(
-            window->sheetItems(Document::SingleLayout).last()->sceneBoundingRect()));
+            window->sheetItems(Pagination::SingleLayout).last()->sceneBoundingRect()));
 }
 
 void tst_PreviewItem::clickCentresMainView_data()
@@ -179,7 +179,7 @@ void tst_PreviewItem::clickCentresMainView()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (fourPages)
         window->actions().twoColsAct->trigger();
-    PreviewItem *item = window->sheetItems(window->document()->layout()).at(sheet);
+    PreviewItem *item = window->sheetItems(window->document()->pagination().layout).at(sheet);
     window->leftView()->centerOn(item);
     const QPoint pos = window->leftView()->mapFromScene(item->sceneBoundingRect().center());
     QTest::mouseClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
@@ -196,13 +196,13 @@ void tst_PreviewItem::doubleClickTogglesNumbers()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    PreviewItem *item = window->sheetItems(Document::SingleLayout).first();
+    PreviewItem *item = window->sheetItems(Pagination::SingleLayout).first();
     const QPoint pos = window->leftView()->mapFromScene(item->sceneBoundingRect().center());
-    QVERIFY(!window->document()->showPageNumbers());
+    QVERIFY(!window->document()->pagination().showPageNumbers);
     QTest::mouseDClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(window->document()->showPageNumbers());
+    QVERIFY(window->document()->pagination().showPageNumbers);
     QTest::mouseDClick(window->leftView()->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QVERIFY(!window->document()->showPageNumbers());
+    QVERIFY(!window->document()->pagination().showPageNumbers);
 }
 
 // The sheet list from the keyboard: it takes the first sheet when it gets the keyboard, the
@@ -222,13 +222,13 @@ void tst_PreviewItem::sheetsFromKeyboard()
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(view, Qt::Key_Down);
     QCOMPARE(view->focusedSheet(), 4); // the last of five
-    QVERIFY(!window->document()->showPageNumbers());
+    QVERIFY(!window->document()->pagination().showPageNumbers);
     QTest::keyClick(view, Qt::Key_Space);
-    QVERIFY(window->document()->showPageNumbers());
+    QVERIFY(window->document()->pagination().showPageNumbers);
     QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!window->document()->showPageNumbers());
+    QVERIFY(!window->document()->pagination().showPageNumbers);
     window->document()->undoStack()->undo();
-    QVERIFY(window->document()->showPageNumbers());
+    QVERIFY(window->document()->pagination().showPageNumbers);
 }
 
 QTEST_MAIN(tst_PreviewItem)

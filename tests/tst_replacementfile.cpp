@@ -124,7 +124,7 @@ void tst_ReplacementFile::symlinkWrittenThrough()
     QVERIFY(QFile::link(real, link)); // dangling until written
     QVERIFY(Printing::exportPdf(document, link));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(TestSupport::readPdf(real).count, document.sheets().size());
+    QCOMPARE(TestSupport::readPdf(real).count, document.pagination().sheets().size());
 }
 
 void tst_ReplacementFile::fullDiskKeepsExistingFile()
@@ -238,7 +238,7 @@ void tst_ReplacementFile::standardInput()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(TestSupport::readPdf(output).count, document.sheets().size());
+    QCOMPARE(TestSupport::readPdf(output).count, document.pagination().sheets().size());
 }
 
 QTEST_MAIN(tst_ReplacementFile)

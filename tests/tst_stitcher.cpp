@@ -191,7 +191,7 @@ void tst_Stitcher::differentWidthsRefused()
 
 void tst_Stitcher::naturalOrder()
 {
-    QCOMPARE(Document::naturalOrder({"/a/shot-10.png", "/b/shot-2.png", "/a/Shot-1.png"}),
+    QCOMPARE(PictureReader::naturalOrder({"/a/shot-10.png", "/b/shot-2.png", "/a/Shot-1.png"}),
              (QStringList{"/a/Shot-1.png", "/b/shot-2.png", "/a/shot-10.png"}));
 }
 
@@ -206,7 +206,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     std::reverse(files.begin(), files.end()); // dropped in any order, joined by name
     MainWindow window;
     QVERIFY(TestSupport::load(window, files));
-    QCOMPARE(window.document()->pictureSize().height(), topBar + content.height() + bottomBar);
+    QCOMPARE(window.document()->picture().size().height(), topBar + content.height() + bottomBar);
     QCOMPARE(window.document()->fileNames().first(), dir.filePath("chat-1.png"));
     QVERIFY2(window.windowTitle().startsWith("chat-1.png … chat-"),
              qPrintable(window.windowTitle()));
@@ -218,7 +218,7 @@ void tst_Stitcher::windowJoinsSeveralFiles()
     const QString odd = TestSupport::savePicture(other, dir.path(), "other.png");
     QVERIFY(!TestSupport::load(window, {files.first(), odd}));
     QVERIFY(window.popUp()->findChild<QLabel *>()->text().contains("图片宽度不同"));
-    QCOMPARE(window.document()->pictureSize().height(), topBar + content.height() + bottomBar);
+    QCOMPARE(window.document()->picture().size().height(), topBar + content.height() + bottomBar);
 }
 
 void tst_Stitcher::exporterJoinsInputs()
@@ -237,7 +237,7 @@ void tst_Stitcher::exporterJoinsInputs()
     QCOMPARE(BatchExporter::run(QStringList{"--no-stitch"} + arguments + QStringList{stacked},
                                 outStream, errStream, false),
              0);
-    const int bandHeight = int(width / Document::bandRatio);
+    const int bandHeight = int(width / Pagination::bandRatio);
     // Joined: the conversation once with its two bars; stacked: every screenshot whole.
     QCOMPARE(TestSupport::readPdf(joined).count,
              (topBar + content.height() + bottomBar + bandHeight - 1) / bandHeight);

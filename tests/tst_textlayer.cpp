@@ -146,9 +146,9 @@ void tst_TextLayer::wordsComeBackOnTheirPage()
     // 800 wide: bands of 1142 rows.
     const QImage picture = writing(800, 2280, {{400, first}, {1500, second}}, family, 24);
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(picture));
-    QCOMPARE(document.bands().size(), 2);
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(picture));
+    QCOMPARE(document.pagination().bands.size(), 2);
     const QString plain = dir.filePath(QStringLiteral("plain-%1.pdf").arg(languages));
     QVERIFY(Printing::exportPdf(document, plain));
     document.setTextLanguages(languages);
@@ -180,10 +180,10 @@ void tst_TextLayer::fourBandsKeepTheirWords()
         lines << qMakePair(i * 857 + 400, words.at(i));
     // 600 wide: bands of 857 rows.
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(writing(600, 4 * 857, lines, QStringLiteral("Liberation Sans"), 60)));
-    QCOMPARE(document.bands().size(), 4);
-    document.editLayout(Document::FourUpLayout);
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(writing(600, 4 * 857, lines, QStringLiteral("Liberation Sans"), 60)));
+    QCOMPARE(document.pagination().bands.size(), 4);
+    document.editLayout(Pagination::FourUpLayout);
     document.setTextLanguages(QStringLiteral("eng"));
     const QString path = dir.filePath(QStringLiteral("four.pdf"));
     QVERIFY(Printing::exportPdf(document, path));
@@ -260,8 +260,8 @@ void tst_TextLayer::cancelStopsWithinAPage()
     for (int y = 60; y < 8 * 857; y += 48)
         lines << qMakePair(y, QStringLiteral("line %1 of a long receipt, total due").arg(y));
     Document document;
-    document.setPlacement(Document::Placement::None);
-    QVERIFY(document.setImage(writing(600, 8 * 857, lines, QStringLiteral("Liberation Sans"), 22)));
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(writing(600, 8 * 857, lines, QStringLiteral("Liberation Sans"), 22)));
     document.setTextLanguages(QStringLiteral("eng"));
     const QString path = dir.filePath(QStringLiteral("cancelled.pdf"));
     std::unique_ptr<OutputJob> job(OutputJob::save(document, path));

@@ -137,14 +137,14 @@ void tst_Views::screenReaderSeesItems()
     QCOMPARE(cut->role(), QAccessible::Slider);
     QAccessibleValueInterface *value = cut->valueInterface();
     QVERIFY(value);
-    const double row = window.document()->bands().at(1).source.bottom();
+    const double row = window.document()->pagination().bands.at(1).source.bottom();
     QCOMPARE(value->currentValue().toDouble(), row);
     QVERIFY(value->minimumValue().toDouble() < row && row < value->maximumValue().toDouble());
     value->setCurrentValue(row + 40);
-    QCOMPARE(window.document()->bands().at(1).source.bottom(), row + 40);
+    QCOMPARE(window.document()->pagination().bands.at(1).source.bottom(), row + 40);
     QCOMPARE(value->currentValue().toDouble(), row + 40);
     window.document()->undoStack()->undo();
-    QCOMPARE(window.document()->bands().at(1).source.bottom(), row);
+    QCOMPARE(window.document()->pagination().bands.at(1).source.bottom(), row);
     // The other widgets a screen reader passes have names too.
     QVERIFY(!window.splitter()->handle(1)->accessibleName().isEmpty());
 }

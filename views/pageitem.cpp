@@ -34,12 +34,12 @@ PageItem::~PageItem() = default;
 
 QRectF PageItem::sourceRect() const
 {
-    return document->bands().at(m_pageNumber).source;
+    return document->pagination().bands.at(m_pageNumber).source;
 }
 
 double PageItem::getAutoCutOffset() const
 {
-    return document->bands().at(m_pageNumber).autoCutOffset;
+    return document->pagination().bands.at(m_pageNumber).autoCutOffset;
 }
 
 QRectF PageItem::boundingRect() const
@@ -175,13 +175,13 @@ double PageItem::snapped(double delta, double lowest, double highest) const
     // slices a line.
     const QRectF source = sourceRect();
     const double cut = source.bottom() + delta;
-    const double reach = 0.02 * document->bandHeight();
+    const double reach = 0.02 * document->pagination().bandHeight();
     const QRect strip = QRectF(source.x(), cut - reach, source.width(), 2 * reach).toAlignedRect()
-            & document->pictureRect();
+            & document->picture().rect();
     if (strip.height() <= 1)
         return delta;
     // Rows nearest the drop come first, so that of equally blank rows the nearest wins.
-    const QImage rows = document->rows(strip);
+    const QImage rows = document->picture().rows(strip);
     if (rows.isNull())
         return delta;
     QImage nearestFirst(rows.size(), rows.format());
@@ -199,7 +199,7 @@ double PageItem::snapped(double delta, double lowest, double highest) const
     // Whether the page is light is judged around the cut, as automatic placement does.
     const QRectF band(source.x(), source.y(), source.width(), source.height() + delta);
     const QImage around =
-            document->rows(CutPlacement::lightRowStrip(band, document->pictureRect()));
+            document->picture().rows(CutPlacement::lightRowStrip(band, document->picture().rect()));
     const bool light = CutPlacement::isLightArea(around, around.rect());
     const int row = strip.y() + order.at(int(CutPlacement::findCutRow(nearestFirst, light)));
     // Still within the window a drag may move the cut in.

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
-PreviewItem::PreviewItem(Document *document, Document::Layout layout, int sheet)
+PreviewItem::PreviewItem(Document *document, Pagination::Layout layout, int sheet)
     : document(document)
     , layout(layout)
     , m_index(sheet)
@@ -21,9 +21,9 @@ PreviewItem::PreviewItem(Document *document, Document::Layout layout, int sheet)
 
 PreviewItem::~PreviewItem() = default;
 
-const Document::Sheet &PreviewItem::sheet() const
+const Pagination::Sheet &PreviewItem::sheet() const
 {
-    return document->sheets(layout).at(m_index);
+    return document->pagination().sheets(layout).at(m_index);
 }
 
 QRectF PreviewItem::boundingRect() const
@@ -61,7 +61,7 @@ void PreviewItem::setFocusMark(bool on)
 
 void PreviewItem::togglePageNumbers()
 {
-    document->editPageNumbers(!document->showPageNumbers());
+    document->editPageNumbers(!document->pagination().showPageNumbers);
 }
 
 void PreviewItem::render(QPainter *painter)
@@ -103,7 +103,7 @@ QRectF PreviewItem::rows() const
 {
     QRectF all;
     for (int band : sheet().bands)
-        all |= document->bands().at(band).source;
+        all |= document->pagination().bands.at(band).source;
     // The last band may reach below the picture: those rows print blank.
-    return all & QRectF(document->pictureRect());
+    return all & QRectF(document->picture().rect());
 }

@@ -12,7 +12,7 @@ class PageItem;
 class PreviewItem : public QGraphicsItem
 {
 public:
-    PreviewItem(Document *document, Document::Layout layout, int sheet);
+    PreviewItem(Document *document, Pagination::Layout layout, int sheet);
     ~PreviewItem() override;
 
     QRectF boundingRect() const override;
@@ -26,9 +26,9 @@ public:
     void addPage(PageItem *page);
     void refresh();
 
-    const Document::Sheet &sheet() const;
+    const Pagination::Sheet &sheet() const;
     QMarginsF margins() const { return sheet().margins; }
-    double spacing() const { return Document::sheetSpacing; }
+    double spacing() const { return Pagination::sheetSpacing; }
     PreviewItem *next() const { return m_next; }
     void setNext(PreviewItem *next) { m_next = next; }
     QRectF rect() const { return sheet().rect; }
@@ -45,7 +45,7 @@ protected:
 
 private:
     Document *document;
-    Document::Layout layout;
+    Pagination::Layout layout;
     QList<PageItem *> pages;
     PreviewItem *m_next = nullptr;
     int m_index = 0;

@@ -159,7 +159,7 @@ QThreadPool *compressionPool(int depth, const QRect &rows)
 {
     static QThreadPool pool;
     const double bandBytes = double(rows.width()) * rows.height() * depth / 8;
-    pool.setMaxThreadCount(Document::bandsAtOnce(bandBytes));
+    pool.setMaxThreadCount(DecodingBudget::bandsAtOnce(bandBytes));
     return &pool;
 }
 

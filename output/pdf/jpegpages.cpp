@@ -12,8 +12,8 @@ namespace {
 QVector<QRect> pageRows(const Document &document)
 {
     QVector<QRect> all;
-    const QRect picture = document.pictureRect();
-    for (const Document::Band &band : document.bands()) {
+    const QRect picture = document.picture().rect();
+    for (const Pagination::Band &band : document.pagination().bands) {
         const QRect rows = bandRows(band.source, picture);
         if (!rows.isEmpty())
             all.append(rows);
@@ -25,7 +25,7 @@ QVector<QRect> pageRows(const Document &document)
 
 bool JpegPages::prepare(const Document &document)
 {
-    const Document::Origin &origin = document.origin();
+    const PictureReader::Origin &origin = document.origin();
     if (!origin.isJpeg())
         return false;
     info = JpegCrop::inspect(origin.bytes, origin.orientation);
@@ -33,7 +33,7 @@ bool JpegPages::prepare(const Document &document)
         return false;
     const QSizeF upright =
             JpegCrop::uprightTransform(info).mapRect(QRectF(QPointF(), info.stored)).size();
-    if (upright.toSize() != document.pictureSize())
+    if (upright.toSize() != document.picture().size())
         return false;
     rows = pageRows(document);
     tiles = JpegCrop::tiles(info, rows);

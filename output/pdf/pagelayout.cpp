@@ -32,14 +32,14 @@ Geometry::Geometry(const QPageSize &paper)
                           .translate(paint.left(), paint.top());
 }
 
-QTransform Geometry::world(const Document::Sheet &sheet) const
+QTransform Geometry::world(const Pagination::Sheet &sheet) const
 {
     const QRectF bounds = sheet.boundingRect();
     const double s = qMin(paint.width() / bounds.width(), paint.height() / bounds.height());
     return QTransform::fromScale(s, s);
 }
 
-QByteArray Geometry::blankSheet(const Document::Sheet &sheet) const
+QByteArray Geometry::blankSheet(const Pagination::Sheet &sheet) const
 {
     const QRectF bounds = sheet.boundingRect();
     return matrix(device2page) + "q\n" + matrix(world(sheet)) + "1 1 1 rg\n0 0 "

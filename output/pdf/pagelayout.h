@@ -30,9 +30,9 @@ struct Geometry
     explicit Geometry(const QPageSize &paper);
 
     // A sheet's own coordinates to device pixels: scaled to fit the printable area.
-    QTransform world(const Document::Sheet &sheet) const;
+    QTransform world(const Pagination::Sheet &sheet) const;
     // The start of a sheet's page: into the sheet's space, and its white.
-    QByteArray blankSheet(const Document::Sheet &sheet) const;
+    QByteArray blankSheet(const Pagination::Sheet &sheet) const;
 };
 
 // One image of a page: rows of the picture, or a prepared picture of its own (the sheet

@@ -27,7 +27,7 @@ RowsKey keyOf(const QRect &rows)
     return {rows.x(), rows.y(), rows.width(), rows.height()};
 }
 
-Prefetch::Prefetch(Document::Placement placement, Document::Paper paper, bool passingRows,
+Prefetch::Prefetch(Pagination::Placement placement, Pagination::Paper paper, bool passingRows,
                    QIODevice *device, const QString &textLanguages, const std::atomic_bool *cancel)
     : placement(placement)
     , paper(paper)
@@ -160,7 +160,7 @@ void Prefetch::rowsDecoded(const QImage &picture, int rows)
     }
     if (!paginator)
         paginator = std::make_unique<Paginator>(placement, picture.size(), paper);
-    for (const Document::Band &band : paginator->advance(picture, rows)) {
+    for (const Pagination::Band &band : paginator->advance(picture, rows)) {
         start(picture, band.source);
         // The next band starts where this one ends; the cut below it may move up, never above
         // its start.

@@ -41,7 +41,7 @@ class Prefetch
 public:
     // With textLanguages, each band's words are read as it is compressed (TextLayer::read),
     // before its rows may be given back; cancel stops that reading.
-    explicit Prefetch(Document::Placement placement, Document::Paper paper = Document::Paper::A4,
+    explicit Prefetch(Pagination::Placement placement, Pagination::Paper paper = Pagination::Paper::A4,
                       bool passingRows = false, QIODevice *output = nullptr,
                       const QString &textLanguages = QString(),
                       const std::atomic_bool *cancel = nullptr);
@@ -76,8 +76,8 @@ private:
     // Writes the images done so far (all of them, waiting, with all) to the output, in order.
     void writeDone(bool all);
 
-    Document::Placement placement;
-    Document::Paper paper;
+    Pagination::Placement placement;
+    Pagination::Paper paper;
     std::unique_ptr<Paginator> paginator;
     std::map<RowsKey, QFuture<CompressedImage>> images;
     int startedCount = 0;

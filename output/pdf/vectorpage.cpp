@@ -24,7 +24,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
                          const Printing::Progress &progress, QString *error,
                          const std::atomic_bool *cancel)
 {
-    const Document::Origin &source = document.origin();
+    const PictureReader::Origin &source = document.origin();
     // qpdf reports a broken file or a failed write by throwing; nothing escapes this function.
     try {
         QPDF input;
@@ -63,21 +63,21 @@ VectorResult writeVector(const Document &document, QIODevice *device,
             text.reset();
         }
 
-        const Geometry geometry(Document::pageSizeOf(document.paper()));
-        const QRect picture = document.pictureRect();
+        const Geometry geometry(Pagination::pageSizeOf(document.pagination().paper));
+        const QRect picture = document.picture().rect();
         // Picture pixels (y down) to the form's points (y up), by the resolution it was
         // rendered at.
         const double pixel = 72.0 / source.dpi;
         QPDFPageDocumentHelper pages(output);
         QPDFObjectHandle stamp;
-        const QVector<Document::Sheet> &sheets = document.sheets();
+        const QVector<Pagination::Sheet> &sheets = document.pagination().sheets();
         for (int i = 0; i < sheets.size(); ++i) {
             if (cancel && cancel->load()) {
                 if (error)
                     *error = Printing::cancelledMessage();
                 return VectorResult::Failed;
             }
-            const Document::Sheet &sheet = sheets.at(i);
+            const Pagination::Sheet &sheet = sheets.at(i);
             const QTransform world = geometry.world(sheet);
             QByteArray content = geometry.blankSheet(sheet);
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
@@ -114,7 +114,7 @@ VectorResult writeVector(const Document &document, QIODevice *device,
                         + number(to.width()) + ' ' + number(to.height()) + " re\nW\nn\n"
                         + matrix(formToSheet) + name + " Do\nQ\n";
             }
-            if (document.showPageNumbers()) {
+            if (document.pagination().showPageNumbers) {
                 const QImage own = SheetRenderer::numberStamp(sheet.index)
                                            .convertToFormat(QImage::Format_ARGB32);
                 const CompressedImage number = compressOwn(own);
