@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     Document document;
     if (!document.load(QString::fromLocal8Bit(argv[1])))
         return 1;
-    const QImage band = document.picture().image().copy(document.pagination().bands.first().source.toRect());
+    const QImage band =
+            document.picture().image().copy(document.pagination().bands.first().source.toRect());
 
     std::printf("| encoding | export time (s) | PDF size (bytes) | largest channel difference |\n");
     std::printf("|---|---|---|---|\n");

@@ -44,8 +44,18 @@ in=$out/in
 [ -f "$in/chat.png" ] || build-bench/bench/pagimo_makepicture 1242 20000 "$in/chat.png" 2>/dev/null
 [ -f "$in/tall.png" ] || build-bench/bench/pagimo_makepicture 1242 60000 "$in/tall.png" 2>/dev/null
 # A photo stored sideways (EXIF orientation 6), a GIF, a palette BMP, a small page to read.
-[ -f "$in/rotated.jpg" ] || convert "$in/chat.png" -crop 1242x5000+0+0 +repage -rotate 270 \
-    -quality 90 -orient RightTop "$in/rotated.jpg"
+if [ ! -f "$in/rotated.jpg" ]; then
+    convert "$in/chat.png" -crop 1242x5000+0+0 +repage -rotate 270 -quality 90 "$in/sideways.jpg"
+    # An EXIF block whose one entry says: turn 90 degrees clockwise to stand upright (6).
+    python3 - "$in/sideways.jpg" "$in/rotated.jpg" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+tiff = b"MM\x00\x2a" + struct.pack(">I", 8) + struct.pack(">H", 1) \
+    + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + struct.pack(">I", 0)
+app1 = b"Exif\x00\x00" + tiff
+open(sys.argv[2], "wb").write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1 + data[2:])
+PY
+fi
 [ -f "$in/chat.gif" ] || convert "$in/chat.png" -crop 1242x6000+0+0 +repage -colors 200 "$in/chat.gif"
 [ -f "$in/palette.bmp" ] || convert "$in/chat.png" -crop 1242x6000+0+0 +repage -colors 16 \
     -type Palette BMP3:"$in/palette.bmp"

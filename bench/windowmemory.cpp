@@ -93,8 +93,8 @@ int main(int argc, char *argv[])
     }
     std::printf("loaded=yes bands=%d first_band_ms=%.1f all_bands_ms=%.1f load_peak_mb=%.1f "
                 "scroll_steps=%d worst_step_ms=%.1f peak_mb=%.1f",
-                int(window.document()->pagination().bands.size()), firstBand, allBands, loadPeak, steps, worst,
-                peakMegabytes());
+                int(window.document()->pagination().bands.size()), firstBand, allBands, loadPeak,
+                steps, worst, peakMegabytes());
 #ifdef PAGIMO_HAS_STORE
     if (const PictureStore *store = window.document()->picture().store().get())
         std::printf(" compressed_mb=%.1f thumbnail_mb=%.1f cached_mb=%.1f",

@@ -128,7 +128,8 @@ void DocumentLoader::start()
     m_watcher.setFuture(QtConcurrent::run([=]() -> Result {
         Result result;
         const auto post = [receiver, self](std::shared_ptr<PictureStore> store,
-                                           QVector<Pagination::Band> bands, double ratio, int rows) {
+                                           QVector<Pagination::Band> bands, double ratio,
+                                           int rows) {
             QMetaObject::invokeMethod(
                     receiver,
                     [self, store, bands, ratio, rows] {
@@ -178,8 +179,9 @@ void DocumentLoader::start()
                 }
             };
             // A PDF's page goes along, so that output keeps it vector.
-            picture = PictureReader::readImage(paths.first(), &result.error, &result.errorString, rows,
-                                          cancel.get(), &result.pdf, PictureMemory::Use::Passing);
+            picture = PictureReader::readImage(paths.first(), &result.error, &result.errorString,
+                                               rows, cancel.get(), &result.pdf,
+                                               PictureMemory::Use::Passing);
             if (feeder) {
                 if (!picture.isNull() && !tooLarge)
                     feeder->feed(picture.height());
@@ -188,8 +190,8 @@ void DocumentLoader::start()
             if (tooLarge) {
                 result = Result();
                 result.error = PictureReader::LoadError::TooLarge;
-                result.errorString =
-                        DecodingBudget::tooLargeMessage(store->size(), DecodingBudget::Decoder::PngPassing);
+                result.errorString = DecodingBudget::tooLargeMessage(
+                        store->size(), DecodingBudget::Decoder::PngPassing);
                 return result;
             }
             if (store && !picture.isNull()) {
@@ -210,7 +212,7 @@ void DocumentLoader::start()
                         Qt::QueuedConnection);
             };
             picture = PictureReader::readSeries(paths, stitch, &result.error, &result.errorString,
-                                           progress, cancel.get());
+                                                progress, cancel.get());
         }
         if (picture.isNull() || cancel->load())
             return result;
@@ -239,7 +241,8 @@ void DocumentLoader::begin(const std::shared_ptr<PictureStore> &store)
 }
 
 void DocumentLoader::bandsArrived(const std::shared_ptr<PictureStore> &store,
-                                  const QVector<Pagination::Band> &bands, double pageRatio, int rows)
+                                  const QVector<Pagination::Band> &bands, double pageRatio,
+                                  int rows)
 {
     if (!m_running || m_cancel->load() || !m_document)
         return;
@@ -257,7 +260,8 @@ void DocumentLoader::workerDone()
     m_running = false;
     Result result = m_watcher.result();
     if (m_cancel->load() && result.error == PictureReader::LoadError::None)
-        result = Result{nullptr, {}, 0, PictureReader::LoadError::Cancelled, Document::tr("已取消"), {}};
+        result = Result{nullptr, {}, 0, PictureReader::LoadError::Cancelled, Document::tr("已取消"),
+                        {}};
     bool loaded = false;
     if (m_document && result.store && result.error == PictureReader::LoadError::None) {
         if (!m_begun)

@@ -74,14 +74,16 @@ QVector<Pagination::Band> Paginator::advance(const QImage &picture, int rows)
                 const QRect strip = CutPlacement::lightRowStrip(source, picture.rect());
                 if (!all && rows < strip.y() + strip.height())
                     break;
-                bands.append(Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+                bands.append(
+                        Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
                 const double offset = CutPlacement::lightRowOffset(picture, source);
                 bands[band].autoCutOffset = offset;
                 moveCut(bands, band, offset, &ratio);
             } else {
                 if (!all && rows < source.bottom())
                     break;
-                bands.append(Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
+                bands.append(
+                        Pagination::Band{QRectF(0, double(band + 1) * height, width, height), 0});
             }
         } else {
             if (!all)
@@ -99,7 +101,7 @@ int Paginator::firstRowNeeded() const
 }
 
 QVector<Pagination::Band> Paginator::run(const PictureStore &store, Pagination::Placement placement,
-                                       Pagination::Paper paper, double *ratio)
+                                         Pagination::Paper paper, double *ratio)
 {
     Paginator paginator(placement, store.size(), paper);
     // The picture's address space, whose rows are written as they are decoded and given back

@@ -29,7 +29,7 @@ public:
     // Cuts a compressed picture whole, its rows decoded a block at a time: the bands, and in
     // ratio the print scale they give.
     static QVector<Pagination::Band> run(const PictureStore &store, Pagination::Placement placement,
-                                       Pagination::Paper paper, double *ratio);
+                                         Pagination::Paper paper, double *ratio);
 
     // The nominal band height: width ÷ the paper's band ratio, in whole rows.
     int bandHeight() const { return height; }

@@ -461,8 +461,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::onTwoColsClicked()
 {
-    doc->editLayout(doc->pagination().layout == Pagination::SingleLayout ? Pagination::FourUpLayout
-                                                            : Pagination::SingleLayout);
+    doc->editLayout(doc->pagination().layout == Pagination::SingleLayout
+                            ? Pagination::FourUpLayout
+                            : Pagination::SingleLayout);
 }
 
 void MainWindow::refitViews()
@@ -652,7 +653,8 @@ void MainWindow::updateDocumentStatus()
                            .arg(doc->pagination().margins());
     // The paper, and whether the sheets are numbered.
     text += QStringLiteral(" · ")
-            + QString(acts->paperActs.value(doc->pagination().paper)->text()).remove(QLatin1Char('&'));
+            + QString(acts->paperActs.value(doc->pagination().paper)->text())
+                      .remove(QLatin1Char('&'));
     if (doc->pagination().showPageNumbers)
         text += QStringLiteral(" · ") + tr("页码");
     documentStatus->setText(text);

@@ -60,7 +60,7 @@ Pagination::Paper UserSettings::paper() const
     // A value from another version, or edited by hand, falls back to A4.
     const int value = settings.value(keyPaper, 0).toInt();
     return value >= 0 && value <= int(Pagination::Paper::Letter) ? Pagination::Paper(value)
-                                                               : Pagination::Paper::A4;
+                                                                 : Pagination::Paper::A4;
 }
 
 void UserSettings::setPaper(Pagination::Paper paper)

@@ -37,7 +37,8 @@ QVector<TextLayer::Word> readWords(const Document &document, const QRect &rows,
                                    std::shared_ptr<std::atomic_bool> failed)
 {
     QVector<TextLayer::Word> words;
-    const QImage band = document.picture().store() ? document.picture().store()->readRows(rows) : document.picture().rows(rows);
+    const QImage band = document.picture().store() ? document.picture().store()->readRows(rows)
+                                                   : document.picture().rows(rows);
     if (!TextLayer::read(band, rows.topLeft(), languages, &words, cancel))
         failed->store(true);
     return words;

@@ -184,8 +184,10 @@ void tst_Document::onlyBandsThatExistCount_data()
     QTest::addColumn<double>("bytesPerPixel");
     // One band: however many threads could write bands, there is one to hold.
     QTest::newRow("one band, PNG") << QSize(3000, 2000) << DecodingBudget::Decoder::Png << 10.0;
-    QTest::newRow("one band, reader") << QSize(3000, 2000) << DecodingBudget::Decoder::Reader << 14.0;
-    QTest::newRow("one band, passing") << QSize(3000, 2000) << DecodingBudget::Decoder::PngPassing << 7.0;
+    QTest::newRow("one band, reader")
+            << QSize(3000, 2000) << DecodingBudget::Decoder::Reader << 14.0;
+    QTest::newRow("one band, passing")
+            << QSize(3000, 2000) << DecodingBudget::Decoder::PngPassing << 7.0;
 }
 
 // The budget counts the bands export holds at once; more threads than bands hold no more.
@@ -194,7 +196,8 @@ void tst_Document::onlyBandsThatExistCount()
     QFETCH(QSize, size);
     QFETCH(DecodingBudget::Decoder, decoder);
     QFETCH(double, bytesPerPixel);
-    QVERIFY(DecodingBudget::peakBytes(size, decoder) <= bytesPerPixel * size.width() * size.height());
+    QVERIFY(DecodingBudget::peakBytes(size, decoder)
+            <= bytesPerPixel * size.width() * size.height());
 }
 
 // A page too large for the budget is rendered at the highest resolution that fits, not refused.
@@ -204,7 +207,8 @@ void tst_Document::largePdfPageFitsBudget()
                          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 30000 9000]>>endobj\n"
                          "trailer<</Root 1 0 R>>\n%%EOF\n");
-    QVERIFY(!DecodingBudget::withinBudget(QSize(30000, 9000), DecodingBudget::Decoder::Pdf, pdf.size()));
+    QVERIFY(!DecodingBudget::withinBudget(QSize(30000, 9000), DecodingBudget::Decoder::Pdf,
+                                          pdf.size()));
     PictureReader::LoadError error = PictureReader::LoadError::None;
     const QImage page = PictureReader::decodeImage(pdf, true, &error);
     QCOMPARE(error, PictureReader::LoadError::None);
@@ -246,7 +250,8 @@ namespace {
 QVector<double> state(const Document &document)
 {
     QVector<double> numbers{document.pagination().pageRatio, document.pagination().maxColumnHeight,
-                            double(document.pagination().layout), double(document.pagination().showPageNumbers)};
+                            double(document.pagination().layout),
+                            double(document.pagination().showPageNumbers)};
     for (const Pagination::Band &band : document.pagination().bands)
         numbers << band.source.x() << band.source.y() << band.source.width() << band.source.height()
                 << band.autoCutOffset;

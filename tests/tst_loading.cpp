@@ -384,7 +384,8 @@ void tst_Loading::tiffRemarksStayOffTheTerminal()
     writeFile(good, tiffWithPrivateTag(64, 2000, 64 * 2000));
     PictureReader::LoadError error = PictureReader::LoadError::None;
     QImage image;
-    const QByteArray said = standardErrorOf([&] { image = PictureReader::readImage(good, &error); });
+    const QByteArray said =
+            standardErrorOf([&] { image = PictureReader::readImage(good, &error); });
     QCOMPARE(error, PictureReader::LoadError::None);
     QCOMPARE(image.size(), QSize(64, 2000));
     QVERIFY2(said.isEmpty(), said.constData());

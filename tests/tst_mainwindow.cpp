@@ -515,7 +515,8 @@ void tst_MainWindow::undoAutomaticPlacement()
     window.actions().undoAct->trigger(); // the cuts go back to every band height
     QCOMPARE(window.document()->pagination().bands.at(0).source.height(),
              double(window.document()->pagination().bandHeight()));
-    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document()->pagination().bandHeight() + 12.0);
+    QCOMPARE(window.bandItems().at(1)->pos().y(),
+             window.document()->pagination().bandHeight() + 12.0);
     QCOMPARE(window.document()->pagination().pageRatio, Pagination::fullPageRatio);
     window.actions().redoAct->trigger();
     QCOMPARE(window.document()->pagination().bands.at(0).source.height(), placed);
@@ -588,8 +589,9 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     else if (edit == "paper")
         window.actions()
                 .paperActs
-                .value(document->pagination().paper == Pagination::Paper::Letter ? Pagination::Paper::A4
-                                                                    : Pagination::Paper::Letter)
+                .value(document->pagination().paper == Pagination::Paper::Letter
+                               ? Pagination::Paper::A4
+                               : Pagination::Paper::Letter)
                 ->trigger();
     else
         window.actions().undoAct->trigger();

@@ -180,8 +180,8 @@ void tst_PageImages::pagesShowTheirRows()
     QVERIFY(document.origin().isJpeg());
     QCOMPARE(document.picture().image().size(), upright.size());
     // The decoded picture stands as the upright one: the fixture is right.
-    QVERIFY(TestSupport::largestDifference(document.picture().image().convertToFormat(QImage::Format_RGB32),
-                                           upright)
+    QVERIFY(TestSupport::largestDifference(
+                    document.picture().image().convertToFormat(QImage::Format_RGB32), upright)
             < 24);
     // Bands are 137 rows high: their cuts fall inside 8- and 16-row blocks, but for one moved to
     // row 144.
@@ -229,14 +229,17 @@ void tst_PageImages::pagesShowTheirRows()
             QVERIFY(!area.isEmpty());
             int rowsShown = 0;
             for (int band : bands)
-                rowsShown +=
-                        document.pagination().bands.at(band).source.toRect().intersected(picture.rect()).height();
+                rowsShown += document.pagination()
+                                     .bands.at(band)
+                                     .source.toRect()
+                                     .intersected(picture.rect())
+                                     .height();
             const double perRow = double(area.height()) / rowsShown;
             QVERIFY2(perRow > 4, qPrintable(QString::number(perRow)));
             double top = area.top();
             for (int band : bands) {
-                const QRect rows =
-                        document.pagination().bands.at(band).source.toRect().intersected(picture.rect());
+                const QRect rows = document.pagination().bands.at(band).source.toRect().intersected(
+                        picture.rect());
                 for (int r = 0; r < rows.height(); ++r) {
                     const int y = int(top + (r + 0.5) * perRow);
                     for (double part : {0.25, 0.75}) {
@@ -355,7 +358,8 @@ void tst_PageImages::fewColoursKeepPixels()
             const uchar *bytes = data->getBuffer();
             const int rowBytes = (width * bits * (kind == "rgb" ? 3 : 1) + 7) / 8;
             QCOMPARE(int(data->getSize()), rowBytes * height);
-            const QRect rows = document.pagination().bands.at(band++).source.toRect() & picture.rect();
+            const QRect rows =
+                    document.pagination().bands.at(band++).source.toRect() & picture.rect();
             QCOMPARE(QSize(width, height), rows.size());
             for (int y = 0; y < height; ++y) {
                 const uchar *row = bytes + size_t(rowBytes) * size_t(y);

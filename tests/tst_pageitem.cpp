@@ -265,7 +265,9 @@ void tst_PageItem::keyboardMovesCuts()
     const Document *document = window->document();
     QUndoStack *undo = document->undoStack();
     const int steps = undo->index();
-    auto bottom = [document](int band) { return document->pagination().bands.at(band).source.bottom(); };
+    auto bottom = [document](int band) {
+        return document->pagination().bands.at(band).source.bottom();
+    };
     view->setFocus(Qt::TabFocusReason);
     QVERIFY(view->hasFocus());
     QCOMPARE(view->focusedCut(), 0);

@@ -405,7 +405,9 @@ void tst_PdfExport::pngDecoder()
     QTEST(PngDecoder::handles(bytes), "handled");
     const QImage viaQt = QImage::fromData(bytes, "PNG");
     int reported = 0;
-    const PictureReader::RowsDecoded rows = [&reported](const QImage &, int count) { reported = count; };
+    const PictureReader::RowsDecoded rows = [&reported](const QImage &, int count) {
+        reported = count;
+    };
     const QImage viaDocument = PictureReader::decodeImage(bytes, false, nullptr, nullptr, rows);
     QFETCH(bool, handled);
     QCOMPARE(reported, handled ? image.height() : 0);
@@ -539,8 +541,9 @@ void tst_PdfExport::pngFlavours()
     for (int path = 0; path < 3; ++path) {
         PictureReader::LoadError error = PictureReader::LoadError::None;
         const QImage decoded = PictureReader::decodeImage(
-                png, false, &error, nullptr, path > 0 ? rows : PictureReader::RowsDecoded(), nullptr,
-                nullptr, path == 2 ? PictureMemory::Use::Passing : PictureMemory::Use::Screen);
+                png, false, &error, nullptr, path > 0 ? rows : PictureReader::RowsDecoded(),
+                nullptr, nullptr,
+                path == 2 ? PictureMemory::Use::Passing : PictureMemory::Use::Screen);
         QCOMPARE(error, PictureReader::LoadError::None);
         QCOMPARE(decoded.size(), expected.size());
         const QImage straight = decoded.convertToFormat(QImage::Format_ARGB32);

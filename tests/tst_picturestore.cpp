@@ -237,7 +237,8 @@ void tst_PictureStore::cutsAsForAWholePicture()
         QCOMPARE(a.pagination().bands.size(), b.pagination().bands.size());
         for (int i = 0; i < a.pagination().bands.size(); ++i) {
             QCOMPARE(a.pagination().bands.at(i).source, b.pagination().bands.at(i).source);
-            QCOMPARE(a.pagination().bands.at(i).autoCutOffset, b.pagination().bands.at(i).autoCutOffset);
+            QCOMPARE(a.pagination().bands.at(i).autoCutOffset,
+                     b.pagination().bands.at(i).autoCutOffset);
         }
         QCOMPARE(a.pagination().pageRatio, b.pagination().pageRatio);
     };
@@ -354,7 +355,7 @@ void tst_PictureStore::refusedWhenItCannotBeHeld()
     QVERIFY(TestSupport::load(window, shown));
     DecodingBudget::limit(60 * 1024 * 1024);
     QVERIFY(DecodingBudget::withinBudget(QSize(600, 20000), DecodingBudget::Decoder::PngPassing,
-                                   QFileInfo(noisy).size()));
+                                         QFileInfo(noisy).size()));
     QVERIFY(!TestSupport::load(window, noisy));
     const QString notice = window.popUp()->findChild<QLabel *>()->text();
     QVERIFY2(notice.contains(QStringLiteral("图片太大（600 × 20000 像素）")), qPrintable(notice));

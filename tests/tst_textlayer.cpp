@@ -181,7 +181,8 @@ void tst_TextLayer::fourBandsKeepTheirWords()
     // 600 wide: bands of 857 rows.
     Document document;
     document.setPlacement(Pagination::Placement::None);
-    QVERIFY(document.setPicture(writing(600, 4 * 857, lines, QStringLiteral("Liberation Sans"), 60)));
+    QVERIFY(document.setPicture(
+            writing(600, 4 * 857, lines, QStringLiteral("Liberation Sans"), 60)));
     QCOMPARE(document.pagination().bands.size(), 4);
     document.editLayout(Pagination::FourUpLayout);
     document.setTextLanguages(QStringLiteral("eng"));
@@ -261,7 +262,8 @@ void tst_TextLayer::cancelStopsWithinAPage()
         lines << qMakePair(y, QStringLiteral("line %1 of a long receipt, total due").arg(y));
     Document document;
     document.setPlacement(Pagination::Placement::None);
-    QVERIFY(document.setPicture(writing(600, 8 * 857, lines, QStringLiteral("Liberation Sans"), 22)));
+    QVERIFY(document.setPicture(
+            writing(600, 8 * 857, lines, QStringLiteral("Liberation Sans"), 22)));
     document.setTextLanguages(QStringLiteral("eng"));
     const QString path = dir.filePath(QStringLiteral("cancelled.pdf"));
     std::unique_ptr<OutputJob> job(OutputJob::save(document, path));

@@ -41,9 +41,9 @@ class Prefetch
 public:
     // With textLanguages, each band's words are read as it is compressed (TextLayer::read),
     // before its rows may be given back; cancel stops that reading.
-    explicit Prefetch(Pagination::Placement placement, Pagination::Paper paper = Pagination::Paper::A4,
-                      bool passingRows = false, QIODevice *output = nullptr,
-                      const QString &textLanguages = QString(),
+    explicit Prefetch(Pagination::Placement placement,
+                      Pagination::Paper paper = Pagination::Paper::A4, bool passingRows = false,
+                      QIODevice *output = nullptr, const QString &textLanguages = QString(),
                       const std::atomic_bool *cancel = nullptr);
     ~Prefetch();
     Prefetch(const Prefetch &) = delete;
