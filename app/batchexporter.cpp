@@ -75,9 +75,9 @@ struct CommandLine
                            "tesseract-ocr-LANG."),
             QStringLiteral("LANGS")};
     QCommandLineOption ocrOptional{QStringLiteral("ocr-optional"),
-                                   QStringLiteral("When a language's data is not installed, "
-                                                  "write the PDF without text instead of "
-                                                  "failing.")};
+                                   QStringLiteral("When the text reader (pagimo-ocr) or a "
+                                                  "language's data is not installed, write the "
+                                                  "PDF without text instead of failing.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
@@ -92,8 +92,8 @@ struct CommandLine
                 "OUTPUT is replaced only by a complete PDF, and never when it is an input or a\n"
                 "file that is not a PDF. -- ends the options.\n\n"
                 "Exit status: 0 done, 1 the input cannot be read, 2 bad usage, 3 the PDF cannot\n"
-                "be written, 4 the languages of --ocr are not installed, 130 or 143\n"
-                "interrupted."));
+                "be written, 4 --ocr cannot read text (its reader, pagimo-ocr, or the data of\n"
+                "its languages is not installed), 130 or 143 interrupted."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         for (const QCommandLineOption *option :
              {&layout, &margins, &cuts, &paper, &noAutoCut, &pageNumbers, &noStitch, &ocr,
@@ -248,8 +248,12 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
 
     if (!options.ocrLanguages.isEmpty()) {
         const QStringList missing = TextLayer::missingLanguages(options.ocrLanguages);
-        if (!missing.isEmpty()) {
-            err << "pagimo-export: " << TextLayer::missingMessage(missing) << '\n';
+        // The reader itself comes first: without it no language can be read.
+        const QString problem = !TextLayer::available() ? TextLayer::moduleMessage()
+                : missing.isEmpty()                     ? QString()
+                                                        : TextLayer::missingMessage(missing);
+        if (!problem.isEmpty()) {
+            err << "pagimo-export: " << problem << '\n';
             if (!options.ocrOptional) {
                 err << "Give --ocr-optional to write the PDF without text.\n";
                 err.flush();

@@ -25,7 +25,6 @@ static void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
 
 int main(int argc, char *argv[])
 {
-    limitLibraryThreads(argv);
     // No display is needed: the pages are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

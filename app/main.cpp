@@ -64,7 +64,6 @@ bool asksForText(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    limitLibraryThreads(argv);
     if (asksForText(argc, argv)) {
         QCoreApplication core(argc, argv);
         setApplicationIdentity();

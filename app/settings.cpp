@@ -14,11 +14,6 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
-#include <cstdlib>
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#endif
-
 QStringList settingsFiles()
 {
     return {QCoreApplication::applicationDirPath() + QStringLiteral("/user.ini"),
@@ -227,19 +222,6 @@ bool installQtCatalogue(QTranslator &translator, const QString &language)
         return false;
     QCoreApplication::installTranslator(&translator);
     return true;
-}
-
-void limitLibraryThreads(char *argv[])
-{
-#ifdef Q_OS_LINUX
-    if (std::getenv("OMP_THREAD_LIMIT"))
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    // Could not start again: the text is read all the same, only slower.
-#else
-    Q_UNUSED(argv)
-#endif
 }
 
 void setApplicationIdentity()

@@ -61,12 +61,6 @@ bool installCatalogue(QTranslator &translator, const QString &language,
 // qttranslations5-l10n, or the translations shipped beside Qt).
 bool installQtCatalogue(QTranslator &translator, const QString &language);
 
-// Tesseract's OpenMP threads would fight the bands read side by side for the cores; their
-// limit is read once, as the process starts. Without OMP_THREAD_LIMIT in the environment, sets
-// it to 1 and starts the program again in place (Linux); elsewhere it does nothing. Call first
-// thing in main().
-void limitLibraryThreads(char *argv[]);
-
 // Application name, version, organisation name and domain.
 void setApplicationIdentity();
 

@@ -2,23 +2,21 @@
 
 #include "logging/logging.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
+#include "output/textreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QPainter>
+#include <QPluginLoader>
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <memory>
 #include <mutex>
 
 #ifndef PAGIMO_TESSDATA_DIR
 #define PAGIMO_TESSDATA_DIR "/usr/share/tesseract-ocr/5/tessdata"
+#endif
+#ifndef PAGIMO_MODULE_DIR
+#define PAGIMO_MODULE_DIR "/usr/lib/pagimo"
 #endif
 
 namespace TextLayer {
@@ -77,53 +75,84 @@ QString missingMessage(const QStringList &missing)
 
 QString unreadableMessage(const QString &languages)
 {
+    if (!available())
+        return moduleMessage();
     const QStringList missing = missingLanguages(languages);
     if (!missing.isEmpty())
         return missingMessage(missing);
     return QCoreApplication::translate("TextLayer", "无法载入识别文字的语言数据：%1").arg(languages);
 }
 
-namespace {
-
-// A thread's engine, loaded with one list of languages and kept for the thread's next band.
-struct Engine
+QString modulePackage()
 {
-    tesseract::TessBaseAPI api;
-    QString languages;
-    bool ready = false;
-};
-
-Engine *engineFor(const QString &languages)
-{
-    thread_local std::unique_ptr<Engine> engine;
-    if (engine && engine->languages == languages)
-        return engine->ready ? engine.get() : nullptr;
-    engine = std::make_unique<Engine>();
-    engine->languages = languages;
-    // Its remarks go to the log, not the terminal.
-#ifdef Q_OS_WIN
-    engine->api.SetVariable("debug_file", "nul");
-#else
-    engine->api.SetVariable("debug_file", "/dev/null");
-#endif
-    const QByteArray folder = QFile::encodeName(dataFolder());
-    engine->ready = engine->api.Init(folder.constData(), languages.toLatin1().constData(),
-                                     tesseract::OEM_LSTM_ONLY)
-            == 0;
-    if (!engine->ready) {
-        qCWarning(lcJob) << "cannot load the languages" << languages << "from" << folder;
-        return nullptr;
-    }
-    engine->api.SetPageSegMode(tesseract::PSM_AUTO);
-    return engine.get();
+    return QStringLiteral("pagimo-ocr");
 }
 
-bool cancelled(void *flag, int)
+QString moduleMessage()
 {
-    return flag && static_cast<const std::atomic_bool *>(flag)->load();
+    return QCoreApplication::translate("TextLayer", "识别文字需要安装软件包 %1").arg(modulePackage());
+}
+
+namespace {
+
+// Where the module is looked for: PAGIMO_OCR_MODULE when set, then beside the program (a build,
+// or Windows), then where the package installs it.
+QStringList moduleCandidates()
+{
+    const QString given = qEnvironmentVariable("PAGIMO_OCR_MODULE");
+    if (!given.isEmpty())
+        return {given};
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/pagimo_ocr");
+#ifdef Q_OS_WIN
+    return {beside + QStringLiteral(".dll")};
+#else
+    return {beside + QStringLiteral(".so"),
+            QStringLiteral(PAGIMO_MODULE_DIR) + QStringLiteral("/pagimo_ocr.so")};
+#endif
+}
+
+TextReader *loadedReader(bool load)
+{
+    static std::mutex mutex;
+    static bool tried = false;
+    static TextReader *reader = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (tried || !load)
+        return reader;
+    tried = true;
+    // The engine's OpenMP threads read their limit once, as their library loads with the
+    // module: one each, so that the bands read side by side share the cores.
+    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+        qputenv("OMP_THREAD_LIMIT", "1");
+    for (const QString &path : moduleCandidates()) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        QPluginLoader loader(path);
+        reader = qobject_cast<TextReader *>(loader.instance());
+        if (reader)
+            break;
+        qCWarning(lcJob) << "cannot load the text reader" << path << loader.errorString();
+    }
+    return reader;
 }
 
 } // namespace
+
+bool moduleInstalled()
+{
+    if (loadedReader(false))
+        return true;
+    for (const QString &path : moduleCandidates()) {
+        if (QFileInfo(path).isFile())
+            return true;
+    }
+    return false;
+}
+
+bool available()
+{
+    return loadedReader(true) != nullptr;
+}
 
 bool read(const QImage &rows, const QPoint &origin, const QString &languages, QVector<Word> *words,
           const std::atomic_bool *cancel)
@@ -131,86 +160,8 @@ bool read(const QImage &rows, const QPoint &origin, const QString &languages, QV
     words->clear();
     if (rows.isNull())
         return true;
-    Engine *engine = validLanguages(languages) ? engineFor(languages) : nullptr;
-    if (!engine)
-        return false;
-    // Read as shown on the white page: what is transparent is white, not black.
-    QImage shown = rows;
-    if (rows.hasAlphaChannel()) {
-        shown = QImage(rows.size(), QImage::Format_RGB32);
-        shown.fill(Qt::white);
-        QPainter(&shown).drawImage(0, 0, rows);
-    }
-    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
-    tesseract::TessBaseAPI &api = engine->api;
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    // Screen pixels: about 96 to the inch.
-    api.SetSourceResolution(96);
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = cancelled;
-    monitor.cancel_this = const_cast<std::atomic_bool *>(cancel);
-    if (api.Recognize(&monitor) != 0 || (cancel && cancel->load())) {
-        api.Clear();
-        return true;
-    }
-    struct Found
-    {
-        Word word;
-        bool cutAtTop = false;
-        bool cutAtBottom = false;
-        int lineTop = 0;
-        int lineBottom = 0;
-    };
-    QVector<Found> found;
-    QVector<int> heights;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    int line = -1;
-    // Every word of a line stands on the line's foot and takes its height, so that viewers
-    // read the line as one.
-    int lineTop = 0, lineBottom = 0;
-    if (it) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                ++line;
-                int lineLeft = 0, lineRight = 0;
-                if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &lineLeft, &lineTop, &lineRight,
-                                     &lineBottom))
-                    lineTop = lineBottom = 0;
-            }
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-                continue;
-            const QString word = QString::fromUtf8(text.get()).trimmed();
-            if (word.isEmpty() || right <= left || bottom <= top)
-                continue;
-            Found entry;
-            entry.word = Word{word, QRect(left, top, right - left, bottom - top), qMax(0, line)};
-            entry.cutAtTop = top <= 1;
-            entry.cutAtBottom = bottom >= grey.height() - 1;
-            entry.lineTop = lineTop;
-            entry.lineBottom = lineBottom;
-            if (!entry.cutAtTop && !entry.cutAtBottom)
-                heights << entry.word.box.height();
-            found << entry;
-        } while (it->Next(tesseract::RIL_WORD));
-    }
-    api.Clear();
-    // A word at the band's edge that stands less than half as tall as the band's words is
-    // mostly in the band beside.
-    std::sort(heights.begin(), heights.end());
-    const int typical = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
-    for (const Found &entry : qAsConst(found)) {
-        if ((entry.cutAtTop || entry.cutAtBottom) && entry.word.box.height() * 2 < typical)
-            continue;
-        Word word = entry.word;
-        if (entry.lineBottom > entry.lineTop)
-            word.box.setCoords(word.box.left(), entry.lineTop, word.box.right(),
-                               entry.lineBottom - 1);
-        word.box.translate(origin);
-        words->append(word);
-    }
-    return true;
+    TextReader *reader = validLanguages(languages) ? loadedReader(true) : nullptr;
+    return reader && reader->read(rows, origin, languages, dataFolder(), words, cancel);
 }
 
 } // namespace TextLayer

@@ -43,12 +43,21 @@ struct Word
     int line = 0;
 };
 
+// The package that brings the text reader, and what to tell people who do not have it.
+QString modulePackage();
+QString moduleMessage();
+// Whether the text reader module is there, without loading it (for menus at start).
+bool moduleInstalled();
+// Loads the text reader module if it is not loaded yet: false when it cannot be.
+bool available();
+
 // Reads the words of rows, a band of the picture whose top-left pixel is origin, in reading
-// order. Each thread keeps its own engine for its next band; Tesseract's own threads are off,
-// so that bands read side by side share the cores. A word cut by the band's top or bottom edge
+// order, with the text reader module (loaded on first use). Each thread keeps its own engine for
+// its next band; Tesseract's own threads are off, so that bands read side by side share the
+// cores. A word cut by the band's top or bottom edge
 // is kept only when the band shows most of its line's height: otherwise the band beside shows
 // more of it. Stops soon once cancel is set (the words so far are dropped). False when the
-// languages cannot be loaded.
+// languages, or the module, cannot be loaded.
 bool read(const QImage &rows, const QPoint &origin, const QString &languages, QVector<Word> *words,
           const std::atomic_bool *cancel = nullptr);
 

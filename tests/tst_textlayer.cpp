@@ -79,6 +79,9 @@ private slots:
     void wordsComeBackOnTheirPage_data();
     void wordsComeBackOnTheirPage();
     void fourBandsKeepTheirWords();
+    void viewersFindPhrases_data();
+    void viewersFindPhrases();
+    void bordersAreNotLetters();
     void missingLanguagePack_data();
     void missingLanguagePack();
     void cancelStopsWithinAPage();
@@ -205,26 +208,113 @@ void tst_TextLayer::fourBandsKeepTheirWords()
     }
 }
 
+void tst_TextLayer::viewersFindPhrases_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("phrases");
+    QTest::newRow("Chinese") << "chi_sim+eng"
+                             << "Noto Sans CJK SC"
+                             << "差分传输算法只会发送文件的变化部分"
+                             << QStringList{"传输算法", "只会发送", "变化部分"};
+    QTest::newRow("English") << "eng"
+                             << "Liberation Sans"
+                             << "the transfer algorithm sends only the changes"
+                             << QStringList{"transfer algorithm sends", "only the changes"};
+    QTest::newRow("Chinese and English")
+            << "chi_sim+eng"
+            << "Noto Sans CJK SC"
+            << "使用 rsync 命令同步目录" << QStringList{"rsync", "同步目录", "使用"};
+}
+
+// What a viewer's search finds (poppler's, which several viewers use): phrases that run across
+// the reader's words, with no space put between Chinese characters.
+void tst_TextLayer::viewersFindPhrases()
+{
+    QFETCH(QString, languages);
+    QFETCH(QString, family);
+    QFETCH(QString, line);
+    QFETCH(QStringList, phrases);
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(writing(900, 600, {{300, line}}, family, 28)));
+    document.setTextLanguages(languages);
+    const QString path =
+            dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag()));
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    QVERIFY(pdf);
+    std::unique_ptr<Poppler::Page> page(pdf->page(0));
+    for (const QString &phrase : phrases)
+        QVERIFY2(!page->search(phrase).isEmpty(),
+                 qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
+}
+
+// Words in a table's cells, with its borders beside them, read as the words alone: a border is
+// no l, I or |.
+void tst_TextLayer::bordersAreNotLetters()
+{
+    const QStringList words{"update", "extract", "armored", "cpio", "gnupg", "vimrc"};
+    QImage picture(900, 700, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(QPen(Qt::black, 1));
+        const int rowHeight = 26;
+        for (int row = 0; row <= words.size(); ++row)
+            painter.drawLine(40, 100 + row * rowHeight, 640, 100 + row * rowHeight);
+        for (int x : {40, 42 + 0, 240, 440, 640})
+            painter.drawLine(x, 100, x, 100 + words.size() * rowHeight);
+        for (int row = 0; row < words.size(); ++row) {
+            painter.drawText(QPointF(243, 100 + row * rowHeight + 18), words.at(row));
+            painter.drawText(QPointF(443, 100 + row * rowHeight + 18),
+                             QStringLiteral("%1 MB").arg(row + 2));
+        }
+    }
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(picture));
+    document.setTextLanguages(QStringLiteral("eng"));
+    const QString path = dir.filePath(QStringLiteral("borders.pdf"));
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    const QStringList found = TestSupport::pdfWords(path);
+    for (const QString &word : words)
+        QVERIFY2(found.contains(word), qPrintable(found.join(QLatin1Char(' '))));
+}
+
 void tst_TextLayer::missingLanguagePack_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("written");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("reader");
     QTest::newRow("default languages")
-            << QStringList{"--ocr"} << 4 << false << "tesseract-ocr-chi-sim";
+            << QStringList{"--ocr"} << 4 << false << "tesseract-ocr-chi-sim" << true;
+    QTest::newRow("no reader") << QStringList{"--ocr", "--ocr-languages", "eng"} << 4 << false
+                               << "pagimo-ocr" << false;
+    QTest::newRow("no reader, optional")
+            << QStringList{"--ocr", "--ocr-languages", "eng", "--ocr-optional"} << 0 << true
+            << "pagimo-ocr" << false;
     QTest::newRow("optional") << QStringList{"--ocr", "--ocr-optional"} << 0 << true
-                              << "without text";
+                              << "without text" << true;
     QTest::newRow("only what is there")
-            << QStringList{"--ocr", "--ocr-languages", "eng"} << 0 << true << "";
-    QTest::newRow("a path for languages")
-            << QStringList{"--ocr", "--ocr-languages", "../eng"} << 2 << false << "--ocr-languages";
+            << QStringList{"--ocr", "--ocr-languages", "eng"} << 0 << true << "" << true;
+    QTest::newRow("a path for languages") << QStringList{"--ocr", "--ocr-languages", "../eng"} << 2
+                                          << false << "--ocr-languages" << true;
     QTest::newRow("optional without --ocr")
-            << QStringList{"--ocr-optional"} << 2 << false << "go with --ocr";
+            << QStringList{"--ocr-optional"} << 2 << false << "go with --ocr" << true;
 }
 
 // With only English data installed, asking for Chinese names the package, and writes nothing
-// unless told to go on without text.
+// unless told to go on without text; so does a missing text reader.
 void tst_TextLayer::missingLanguagePack()
 {
     QFETCH(QStringList, options);
@@ -240,6 +330,9 @@ void tst_TextLayer::missingLanguagePack()
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TESSDATA_PREFIX"), data);
+    QFETCH(bool, reader);
+    if (!reader)
+        environment.insert(QStringLiteral("PAGIMO_OCR_MODULE"), data + QStringLiteral("/none.so"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), options << picture << output);
     QVERIFY(process.waitForFinished(60000));
@@ -248,7 +341,7 @@ void tst_TextLayer::missingLanguagePack()
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QFETCH(QString, message);
     QVERIFY2(err.contains(message), qPrintable(err));
-    if (options.contains(QStringLiteral("eng")))
+    if (options.contains(QStringLiteral("eng")) && reader)
         QCOMPARE(TestSupport::pdfWords(output), QStringList({"Receipt", "total"}));
     else if (QFile::exists(output))
         QCOMPARE(TestSupport::pdfWords(output), QStringList());

@@ -12,8 +12,9 @@ class PdfFile;
 
 // The PDF text that puts words, in picture pixels, where pictureToPage takes them in the page's
 // current space (which may run up or down the page): invisible (rendering mode 3), in font,
-// upright, each word stretched over its box, one text object a line. Characters outside the
-// Basic Multilingual Plane are left out.
+// upright, each word stretched over its box, one text object a line. Words of an unspaced script
+// (Chinese, Japanese, Korean) that follow one another on a line are laid as one string, without
+// a space between them. Characters outside the Basic Multilingual Plane are left out.
 QByteArray invisibleText(const QVector<TextLayer::Word> &words, const QTransform &pictureToPage,
                          const QByteArray &font);
 

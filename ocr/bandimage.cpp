@@ -1,0 +1,148 @@
+#include "ocr/bandimage.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A pixel this much darker than the ground is ink.
+constexpr int inkContrast = 64;
+
+// The grey level most pixels have: the page's ground.
+int groundLevel(const QImage &grey)
+{
+    std::array<qint64, 256> count{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++count[line[x]];
+    }
+    return int(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// The typical height of the text lines: runs of rows that hold ink, rules (rows mostly ink)
+// left out, the median of those at least a few rows tall.
+int typicalLineHeight(const QImage &grey, int threshold)
+{
+    const int width = grey.width();
+    std::vector<int> heights;
+    int run = 0;
+    for (int y = 0; y <= grey.height(); ++y) {
+        int ink = 0;
+        if (y < grey.height()) {
+            const uchar *line = grey.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                ink += line[x] < threshold;
+        }
+        // A row of a rule, a box's edge or a filled bar parts lines as a blank one does.
+        if (ink > 0 && ink < width / 2) {
+            ++run;
+            continue;
+        }
+        if (run >= 4)
+            heights.push_back(run);
+        run = 0;
+    }
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The band's grey rows as a Leptonica picture.
+Pix *toPix(const QImage &grey)
+{
+    Pix *pix = pixCreateNoInit(grey.width(), grey.height(), 8);
+    if (!pix)
+        return nullptr;
+    l_uint32 *data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(data + size_t(y) * size_t(wpl), grey.constScanLine(y), size_t(grey.width()));
+    // Leptonica keeps bytes in the order of 32-bit words.
+    pixEndianByteSwap(pix);
+    return pix;
+}
+
+// Whitens the long straight lines of pix (8-bit, dark ink on light): rules, underlines and table
+// borders, which the engine reads as l, I or |. A line counts when it runs on longer than any
+// letter of text lineHeight tall could.
+void removeLines(Pix *pix, int lineHeight, int threshold)
+{
+    Pix *ink = pixThresholdToBinary(pix, threshold);
+    if (!ink)
+        return;
+    const int across = std::max(4 * lineHeight, 48);
+    const int down = std::max(lineHeight + lineHeight / 2 + 2, 24);
+    Pix *lines = pixOpenBrick(nullptr, ink, across, 1);
+    Pix *vertical = pixOpenBrick(nullptr, ink, 1, down);
+    if (lines && vertical) {
+        pixOr(lines, lines, vertical);
+        // The line's softened edges go with it.
+        Pix *wide = pixDilateBrick(nullptr, lines, 3, 3);
+        if (wide) {
+            pixSetMasked(pix, wide, 255);
+            pixDestroy(&wide);
+        }
+    }
+    pixDestroy(&vertical);
+    pixDestroy(&lines);
+    pixDestroy(&ink);
+}
+
+} // namespace
+
+BandImage::BandImage(const QImage &rows)
+{
+    if (rows.isNull())
+        return;
+    // Read as shown on the white page: what is transparent is white, not black.
+    QImage shown = rows;
+    if (rows.hasAlphaChannel()) {
+        shown = QImage(rows.size(), QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        QPainter(&shown).drawImage(0, 0, rows);
+    }
+    QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
+    // Light text on a dark ground is turned, so that every page reads as print does.
+    int ground = groundLevel(grey);
+    if (ground < 128) {
+        grey.invertPixels();
+        ground = 255 - ground;
+        m_dark = true;
+    }
+    const int threshold = std::max(ground - inkContrast, 1);
+    m_lineHeight = typicalLineHeight(grey, threshold);
+    m_pix = toPix(grey);
+    if (!m_pix)
+        return;
+    if (m_lineHeight > 0)
+        removeLines(m_pix, m_lineHeight, threshold);
+    if (m_lineHeight > 0 && m_lineHeight < readableLineHeight) {
+        m_scale = std::min(double(readableLineHeight) / m_lineHeight, maxScale);
+        if (m_scale > 1.05) {
+            Pix *larger = pixScaleGrayLI(m_pix, float(m_scale), float(m_scale));
+            if (larger) {
+                pixDestroy(&m_pix);
+                m_pix = larger;
+                // What the scaling made of the size, exactly.
+                m_scale = double(pixGetWidth(m_pix)) / rows.width();
+            } else {
+                m_scale = 1;
+            }
+        } else {
+            m_scale = 1;
+        }
+    }
+}
+
+BandImage::~BandImage()
+{
+    pixDestroy(&m_pix);
+}
