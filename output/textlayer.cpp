@@ -16,7 +16,7 @@
 #define PAGIMO_TESSDATA_DIR "/usr/share/tesseract-ocr/5/tessdata"
 #endif
 #ifndef PAGIMO_MODULE_DIR
-#define PAGIMO_MODULE_DIR "/usr/lib/pagimo"
+#define PAGIMO_MODULE_DIR "../lib/pagimo"
 #endif
 
 namespace TextLayer {
@@ -96,18 +96,18 @@ QString moduleMessage()
 namespace {
 
 // Where the module is looked for: PAGIMO_OCR_MODULE when set, then beside the program (a build,
-// or Windows), then where the package installs it.
+// or Windows), then where the package installs it, found from the program's folder.
 QStringList moduleCandidates()
 {
     const QString given = qEnvironmentVariable("PAGIMO_OCR_MODULE");
     if (!given.isEmpty())
         return {given};
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/pagimo_ocr");
+    const QString folder = QCoreApplication::applicationDirPath();
 #ifdef Q_OS_WIN
-    return {beside + QStringLiteral(".dll")};
+    return {folder + QStringLiteral("/pagimo_ocr.dll")};
 #else
-    return {beside + QStringLiteral(".so"),
-            QStringLiteral(PAGIMO_MODULE_DIR) + QStringLiteral("/pagimo_ocr.so")};
+    return {folder + QStringLiteral("/pagimo_ocr.so"),
+            QDir::cleanPath(folder + QStringLiteral("/" PAGIMO_MODULE_DIR "/pagimo_ocr.so"))};
 #endif
 }
 

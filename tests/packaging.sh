@@ -22,6 +22,7 @@ case $1 in
         trap 'rm -rf "$out"' EXIT
         (cd "$2" && cpack -G DEB -B "$out" >/dev/null)
         # Every tag fails, down to the pedantic ones; overrides carry their reasons.
-        lintian -I --pedantic --fail-on error,warning,info,pedantic "$out"/pagimo_*.deb ;;
+        lintian -I --pedantic --fail-on error,warning,info,pedantic "$out"/pagimo_*.deb \
+            "$out"/pagimo-ocr_*.deb ;;
     *) echo "usage: $0 man|desktop|appstream|deb ..." >&2; exit 2 ;;
 esac

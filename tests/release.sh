@@ -17,6 +17,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out/deb" >/dev/null)
 deb=$(ls "$out"/deb/pagimo_*.deb)
+ocr=$(ls "$out"/deb/pagimo-ocr_*.deb)
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
 
@@ -30,15 +31,35 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 check "depends on a CJK font" grep -q 'fonts-noto-cjk | fonts-wqy-microhei' <(field Depends)
 check "recommends the image plugins" grep -q 'qt5-image-formats-plugins, kimageformat-plugins' <(field Recommends)
+check "recommends the text reader" grep -q 'pagimo-ocr' <(field Recommends)
 check "version with a Debian revision" grep -qE '^[0-9.]+-[0-9]+$' <(field Version)
 check "lintian, pedantic, no tag" lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb"
+check "pagimo-ocr: lintian, pedantic, no tag" lintian -I --pedantic --fail-on error,warning,info,pedantic "$ocr"
+check "pagimo-ocr: depends on Tesseract" grep -q 'libtesseract5' <(dpkg-deb -f "$ocr" Depends)
+check "pagimo-ocr: depends on the English and Chinese data" grep -q 'tesseract-ocr-eng, tesseract-ocr-chi-sim' <(dpkg-deb -f "$ocr" Depends)
+check "pagimo-ocr: goes with this pagimo" grep -q "pagimo (= $(field Version))" <(dpkg-deb -f "$ocr" Depends)
+module=$(dpkg-deb -c "$ocr" | grep -o '\./usr/lib/.*/pagimo_ocr\.so$' | head -n 1)
 for program in pagimo pagimo-export; do
     binary=$root/usr/bin/$program
     check "$program: PIE" grep -q 'DYN' <(readelf -h "$binary")
     check "$program: BIND_NOW" grep -qE 'BIND_NOW|FLAGS_1.*NOW' <(readelf -d "$binary")
     check "$program: stack protector" grep -q '__stack_chk_fail' <(nm -D "$binary")
     check "$program: fortified calls" grep -qE '__[a-z]+_chk' <(nm -D "$binary")
+    check "$program: does not link Tesseract" bash -c "! readelf -d '$binary' | grep -q 'libtesseract\|libgomp'"
 done
+# Without the reader, --ocr names its package; with it beside, the words are read.
+picture=$out/receipt.png
+convert -size 600x300 xc:white -font /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf -pointsize 36 -annotate +40+150 'Receipt total' \
+    "$picture"
+without() { QT_QPA_PLATFORM=offscreen "$root/usr/bin/pagimo-export" --ocr --ocr-languages eng "$picture" "$out/without.pdf" 2>&1; test $? -eq 4; }
+check "without pagimo-ocr: --ocr exits 4 and names it" bash -c "$(declare -f without); out='$out' root='$root' picture='$picture' without | grep -q pagimo-ocr"
+check "without pagimo-ocr: plain export works" env QT_QPA_PLATFORM=offscreen "$root/usr/bin/pagimo-export" "$picture" "$out/plain.pdf"
+dpkg-deb -x "$ocr" "$root"
+check "pagimo-ocr: installed where the programs look" test -f "$root/${module#./}"
+check "with pagimo-ocr: the words are read" bash -c "QT_QPA_PLATFORM=offscreen '$root/usr/bin/pagimo-export' --ocr --ocr-languages eng '$picture' '$out/with.pdf' && pdftotext '$out/with.pdf' - | grep -q Receipt"
+binary=$root/${module#./}
+check "pagimo-ocr: BIND_NOW" grep -qE 'BIND_NOW|FLAGS_1.*NOW' <(readelf -d "$binary")
+check "pagimo-ocr: stack protector" grep -q '__stack_chk_fail' <(nm -D "$binary")
 icons=$root/usr/share/icons/hicolor
 check "scalable icon" test -s "$icons/scalable/apps/pagimo.svg"
 check "PNG icons in six sizes" test "$(ls "$icons"/*/apps/pagimo.png | wc -l)" -ge 6
