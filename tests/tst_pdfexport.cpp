@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -228,6 +229,56 @@ QByteArray writePng(const Flavour &f, int width, int height, QImage *expected)
     return png;
 }
 
+// A one-page PDF of width x height points that draws content, with /F1 a Courier whose widths
+// (600 a glyph) are given, so that where each glyph stands is known.
+void writeContentPdf(const QString &path, double width, double height, const QByteArray &content)
+{
+    QByteArray widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "600 ";
+    const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + ' '
+                    + QByteArray::number(height)
+                    + "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                    + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 "
+            "/Widths ["
+                    + widths + "] >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+            + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+}
+
+// Each exported page's words as poppler places them: text and box, in points.
+QVector<QList<QPair<QString, QRectF>>> placedWords(const QString &path)
+{
+    QVector<QList<QPair<QString, QRectF>>> pages;
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    for (int i = 0; pdf && i < pdf->numPages(); ++i) {
+        QList<QPair<QString, QRectF>> words;
+        for (Poppler::TextBox *box : std::unique_ptr<Poppler::Page>(pdf->page(i))->textList()) {
+            words << qMakePair(box->text(), box->boundingBox());
+            delete box;
+        }
+        pages << words;
+    }
+    return pages;
+}
+
 } // namespace
 
 // The PDF export against Qt's PDF printer, and against devices that fail.
@@ -252,6 +303,9 @@ private slots:
     void vectorPdfKeepsText();
     void vectorWordsOnTheirPage_data();
     void vectorWordsOnTheirPage();
+    void turnedTextOnEveryBand_data();
+    void turnedTextOnEveryBand();
+    void droppedTextKeepsItsAdvance();
 
 private:
     QTemporaryDir dir;
@@ -506,6 +560,99 @@ void tst_PdfExport::vectorWordsOnTheirPage()
         twice += count == 2;
     }
     QVERIFY2(twice < document.pagination().bands.size(), qPrintable(QString::number(twice)));
+}
+
+void tst_PdfExport::turnedTextOnEveryBand_data()
+{
+    QTest::addColumn<QByteArray>("matrix");
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<int>("crossed");
+    // Courier at 30 points: 18 points a glyph. The page is 3000 points tall, its bands 571
+    // points, the last 145. Up the right edge, 2700 points from near the foot: all six bands.
+    QTest::newRow("vertical") << QByteArray("0 1 -1 0") << QPointF(380, 40) << 150 << 6;
+    // At 45 degrees from the lower left, 305 points up and across: the last two.
+    QTest::newRow("45 degrees") << QByteArray("0.7071 0.7071 -0.7071 0.7071") << QPointF(10, 40)
+                                << 24 << 2;
+}
+
+// Text that runs up the page across several bands is kept on every band it crosses: each page
+// has its part of the string drawn, and its text.
+void tst_PdfExport::turnedTextOnEveryBand()
+{
+    QFETCH(QByteArray, matrix);
+    QFETCH(QPointF, start);
+    QFETCH(int, glyphs);
+    QFETCH(int, crossed);
+    const QByteArray line = "Turned text runs across every band of the page ";
+    const QByteArray text = (line + line + line + line).left(glyphs);
+    const QString input =
+            dir.filePath(QStringLiteral("turned-%1.pdf").arg(QTest::currentDataTag()));
+    writeContentPdf(input, 400, 3000,
+                    "BT /F1 30 Tf " + matrix + ' ' + QByteArray::number(start.x()) + ' '
+                            + QByteArray::number(start.y()) + " Tm (" + text + ") Tj ET");
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.load(input));
+    const QString exported =
+            dir.filePath(QStringLiteral("turned-%1-out.pdf").arg(QTest::currentDataTag()));
+    QVERIFY(Printing::exportPdf(document, exported));
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(exported));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->numPages(), 6);
+    for (int i = 0; i < crossed; ++i) {
+        const int number = pdf->numPages() - i;
+        std::unique_ptr<Poppler::Page> page(pdf->page(number - 1));
+        // Poppler parts slanted text into pieces: its letters are compared.
+        const QString shown =
+                page->text(QRectF()).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(!shown.isEmpty() && QString::fromLatin1(text).remove(' ').contains(shown.left(5)),
+                 qPrintable(QStringLiteral("page %1 has no text: %2").arg(number).arg(shown)));
+        const QImage drawn = page->renderToImage(36, 36);
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                ink += qGray(drawn.pixel(x, y)) < 128;
+        }
+        QVERIFY2(ink > 20, qPrintable(QStringLiteral("page %1 draws none of it").arg(number)));
+    }
+}
+
+// A show left out of a band leaves its advance: "BIG", after small text that lies wholly in the
+// band below, stands on the first page where it stands on the second (and in the input).
+void tst_PdfExport::droppedTextKeepsItsAdvance()
+{
+    // 400 points wide, rendered at 144 dpi: bands of 1142 rows, 571 points. The baseline is 30
+    // points below the first band's foot; BIG reaches 60 points above it, the small text 8.
+    const double baseline = 1200 - 571 - 30;
+    const QString input = dir.filePath(QStringLiteral("advance.pdf"));
+    writeContentPdf(input, 400, 1200,
+                    "BT /F1 8 Tf 40 " + QByteArray::number(baseline)
+                            + " Td (small small) Tj /F1 60 Tf (BIG) Tj ET");
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.load(input));
+    QVERIFY(document.pagination().bands.size() >= 2);
+    const QString exported = dir.filePath(QStringLiteral("advance-out.pdf"));
+    QVERIFY(Printing::exportPdf(document, exported));
+    const auto pages = placedWords(exported);
+    QVERIFY(pages.size() >= 2);
+    auto big = [](const QList<QPair<QString, QRectF>> &words) {
+        for (const auto &word : words) {
+            if (word.first == QLatin1String("BIG"))
+                return word.second;
+        }
+        return QRectF();
+    };
+    const QRectF first = big(pages.at(0));
+    const QRectF second = big(pages.at(1));
+    QVERIFY(!first.isNull() && !second.isNull());
+    // The same sheet geometry on both pages: the same left edge, to a tenth of a point.
+    QVERIFY2(qAbs(first.left() - second.left()) < 0.1,
+             qPrintable(QStringLiteral("%1 against %2").arg(first.left()).arg(second.left())));
+    // And only the page that shows the small text has it.
+    QVERIFY(std::none_of(pages.at(0).cbegin(), pages.at(0).cend(),
+                         [](const auto &word) { return word.first == QLatin1String("small"); }));
 }
 
 Q_DECLARE_METATYPE(Flavour)
