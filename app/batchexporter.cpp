@@ -287,7 +287,8 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
     const bool loaded = options.inputs.size() == 1
             ? document.load(options.inputs.first())
             : document.loadSeries(options.inputs, options.stitch);
-    if (!loaded) {
+    // A picture that could be read only in part is no picture to print.
+    if (!loaded || document.error() == PictureReader::LoadError::Incomplete) {
         err << "pagimo-export: "
             << (options.inputs.size() == 1 ? options.inputs.first() + QStringLiteral(": ")
                                            : QString())

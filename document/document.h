@@ -30,7 +30,8 @@ public:
 
     // Reads and paginates a picture or the first page of a PDF; "-" reads standard input. The
     // file is read once, so pipes work. On failure the document stays as it was, and error()
-    // and errorString() say why.
+    // and errorString() say why. A JPEG whose data ends early loads as far as it goes, with
+    // error() LoadError::Incomplete.
     bool load(const QString &path);
     // Reads several pictures and joins them top to bottom into one, then paginates it: with
     // stitch, what repeats (bars, scrolled overlaps) is kept once; without, they are stacked.

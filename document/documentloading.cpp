@@ -42,6 +42,11 @@ bool Document::load(const QString &path)
         if (!adopt(std::move(image), QStringList{path}))
             return false;
         m_origin = origin;
+        // A picture whose data ends early is loaded as far as it goes, and says so.
+        if (error == PictureReader::LoadError::Incomplete) {
+            m_error = error;
+            m_errorString = errorString;
+        }
         return true;
     }
     if (!finishPicture(image, origin)) { // too small to be a document

@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 #include "document/imageformats.h"
+#include "document/jpegcheck.h"
 #include "document/pdfpage.h"
 #include "document/pngdecoder.h"
 #include "document/stitcher.h"
@@ -273,6 +274,13 @@ QImage normalized(QImage image)
                                                          : QImage::Format_RGB32);
 }
 
+QString incompleteMessage(int rows, int height)
+{
+    return Document::tr("图片不完整：数据在第 %1 行就结束了（共 %2 行），以下部分无法读取")
+            .arg(rows)
+            .arg(height);
+}
+
 QString loadFailureMessage()
 {
     return Document::tr("不支持的图片格式或文件已损坏");
@@ -310,12 +318,16 @@ QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error, QSt
             report(error, errorString, LoadError::TooLarge, tooLargeMessage(size, pngRefusal(use)));
             return QImage();
         }
+        int rowsRead = -1;
         const QImage image = PngDecoder::decode(
                 bytes, rowsDecoded, cancel,
-                decoder == Decoder::PngPassing ? use : PictureMemory::Use::Screen, fill);
+                decoder == Decoder::PngPassing ? use : PictureMemory::Use::Screen, fill, &rowsRead);
         if (cancelled(cancel, error, errorString))
             return QImage();
-        if (image.isNull())
+        if (image.isNull() && rowsRead > 0 && rowsRead < size.height())
+            report(error, errorString, LoadError::Incomplete,
+                   incompleteMessage(rowsRead, size.height()));
+        else if (image.isNull())
             report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
         return image;
     }
@@ -351,6 +363,12 @@ QImage decodeImage(const QByteArray &bytes, bool namedPdf, LoadError *error, QSt
                tooLargeMessage(image.size(), Decoder::Reader));
         return QImage();
     }
+    // A JPEG cut short decodes whole, its missing rows grey: it comes back, said to be so.
+    int rows = 0;
+    int height = 0;
+    if (bytes.startsWith(QByteArray("\xff\xd8\xff", 3))
+        && JpegCheck::endsEarly(bytes, &rows, &height))
+        report(error, errorString, LoadError::Incomplete, incompleteMessage(rows, height));
     return normalized(std::move(image));
 }
 

@@ -26,6 +26,9 @@ enum class LoadError {
     NotAPicture, // neither a picture Qt reads nor a PDF
     NoReader,    // a kind of picture whose reader is not installed
     Cancelled,   // given up on request
+    // The data ends before the picture does. A JPEG comes back all the same, the rows it lacks
+    // grey, with this error set; a PNG does not.
+    Incomplete,
 };
 
 // Pictures 10 pixels or less across are refused.
@@ -83,6 +86,8 @@ QImage readSeries(const QStringList &paths, bool stitch, LoadError *error, QStri
 QStringList naturalOrder(QStringList paths);
 // What a failed load tells the user.
 QString loadFailureMessage();
+// What a picture whose data ends early tells the user: the row it ends at, of height.
+QString incompleteMessage(int rows, int height);
 
 // For the readers of each kind: sets what is given of error and errorString.
 void report(LoadError *error, QString *errorString, LoadError what, const QString &text);

@@ -254,7 +254,7 @@ struct InflateDeleter
 
 QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height, int channels,
                   const PngDecoder::RowsDecoded &rowsDecoded, const std::atomic_bool *cancel,
-                  PictureMemory::Use use)
+                  PictureMemory::Use use, int *rowsRead)
 {
     QImage image = allocate(width, height, channels == 4, use);
     if (image.isNull())
@@ -279,11 +279,16 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
     qint64 released = 0; // bytes of the file given back
     size_t filled = 0;   // bytes of inflated not yet made rows
     int y = 0;
+    // Broken after the rows read so far.
+    auto brokenAt = [&rowsDecoded, rowsRead, &y] {
+        *rowsRead = y;
+        return broken(rowsDecoded);
+    };
     while (y < height) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return broken(rowsDecoded);
         if (!crcChecked)
-            return broken(rowsDecoded);
+            return brokenAt();
         if (state->avail_in == 0 && moreData) {
             // The data goes on in the next chunk, when it is one.
             if (chunks.next() && chunks.is("IDAT")) {
@@ -304,19 +309,19 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         state->avail_out = uint32_t(piece - filled);
         const uint32_t input = state->avail_in;
         if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
-            return broken(rowsDecoded);
+            return brokenAt();
         const size_t produced = size_t(state->next_out - inflated.data()) - filled;
         filled += produced;
         const bool ended = state->block_state == ISAL_BLOCK_FINISH;
         if (produced == 0
             && (ended || state->avail_in == input || (!moreData && state->avail_in == 0)))
-            return broken(rowsDecoded); // the data ends before the last row, or goes nowhere
+            return brokenAt(); // the data ends before the last row, or goes nowhere
         size_t used = 0;
         while (y < height && filled - used >= rowBytes + 1) {
             const uchar *row = inflated.data() + used;
             memcpy(current, row + 1, rowBytes);
             if (!unfilter(row[0], current, above, rowBytes, channels))
-                return broken(rowsDecoded);
+                return brokenAt();
             writer.write(y, current, channels);
             std::swap(above, current);
             used += rowBytes + 1;
@@ -328,7 +333,7 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
         filled -= used;
     }
     if (!crcChecked)
-        return broken(rowsDecoded);
+        return brokenAt();
     // Every row is in: the stream's end and its Adler-32 are read when they are there. A file
     // cut off after its last row is taken, as other viewers do.
     while (state->block_state != ISAL_BLOCK_FINISH) {
@@ -336,14 +341,14 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
             if (!(chunks.next() && chunks.is("IDAT")))
                 break;
             if (!chunks.crcMatches())
-                return broken(rowsDecoded);
+                return brokenAt();
             state->next_in = const_cast<uint8_t *>(chunks.data);
             state->avail_in = chunks.size;
         }
         state->next_out = inflated.data();
         state->avail_out = uint32_t(piece);
         if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
-            return broken(rowsDecoded);
+            return brokenAt();
         // More data than the rows take is left unread, as other decoders do.
         if (state->next_out != inflated.data())
             break;
@@ -352,7 +357,7 @@ QImage decodeFast(const QByteArray &bytes, Chunks chunks, int width, int height,
 }
 
 QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &rowsDecoded,
-                      const std::atomic_bool *cancel, PictureMemory::Use use)
+                      const std::atomic_bool *cancel, PictureMemory::Use use, int *rowsRead)
 {
     spng_ihdr header{};
     Context context = open(bytes, &header);
@@ -436,8 +441,10 @@ QImage decodeWithSpng(const QByteArray &bytes, const PngDecoder::RowsDecoded &ro
             return broken(rowsDecoded);
         const int status = spng_decode_row(context.get(), row.data(), row.size());
         // The last row may end the data: a missing end chunk after it is no loss.
-        if (status != 0 && !(status == SPNG_EOI && y == height - 1))
+        if (status != 0 && !(status == SPNG_EOI && y == height - 1)) {
+            *rowsRead = y;
             return broken(rowsDecoded);
+        }
         writer.write(y, row.data(), channels);
         if (rowsDecoded && ((y + 1) % reportRows == 0 || y + 1 == height))
             rowsDecoded(image, y + 1);
@@ -462,20 +469,26 @@ bool handles(const QByteArray &bytes, QSize *size, bool *interlaced)
 }
 
 QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded,
-              const std::atomic_bool *cancel, PictureMemory::Use use, const Fill &fill)
+              const std::atomic_bool *cancel, PictureMemory::Use use, const Fill &fill,
+              int *rowsRead)
 {
+    int unused = -1;
+    if (!rowsRead)
+        rowsRead = &unused;
+    *rowsRead = -1;
     Chunks chunks(bytes, fill);
     int width = 0;
     int height = 0;
     int channels = 0;
     if (fastKind(bytes, chunks, &width, &height, &channels))
-        return decodeFast(bytes, chunks, width, height, channels, rowsDecoded, cancel, use);
+        return decodeFast(bytes, chunks, width, height, channels, rowsDecoded, cancel, use,
+                          rowsRead);
     if (!fill)
-        return decodeWithSpng(bytes, rowsDecoded, cancel, use);
+        return decodeWithSpng(bytes, rowsDecoded, cancel, use, rowsRead);
     // libspng reads from a whole file.
     const qint64 readable = fill(bytes.size());
     return decodeWithSpng(QByteArray::fromRawData(bytes.constData(), int(readable)), rowsDecoded,
-                          cancel, use);
+                          cancel, use, rowsRead);
 }
 
 } // namespace PngDecoder

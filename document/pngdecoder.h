@@ -40,9 +40,12 @@ using Fill = std::function<qint64(qint64 n)>;
 // Once cancel is set, decoding stops at the next row with a null image.
 // A picture only passed through (PictureMemory::Use::Passing) can give its rows back once
 // used; an opaque one is then kept as RGB888, three bytes a pixel in rows without padding.
-// With fill, bytes holds only what fill made readable so far.
+// With fill, bytes holds only what fill made readable so far. When the rows' data breaks off or
+// turns bad before the last row, rowsRead tells how many rows were read whole (of a file not
+// interlaced).
 QImage decode(const QByteArray &bytes, const RowsDecoded &rowsDecoded = RowsDecoded(),
               const std::atomic_bool *cancel = nullptr,
-              PictureMemory::Use use = PictureMemory::Use::Screen, const Fill &fill = Fill());
+              PictureMemory::Use use = PictureMemory::Use::Screen, const Fill &fill = Fill(),
+              int *rowsRead = nullptr);
 
 } // namespace PngDecoder

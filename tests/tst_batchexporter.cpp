@@ -214,7 +214,14 @@ void tst_BatchExporter::refusals_data()
             << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(40, 30)) << 1
             << "Unsupported image format";
     QTest::newRow("PNG file cut off in its data")
-            << QStringList{"CUT", "OUT"} << QByteArray() << 1 << "Unsupported image format";
+            << QStringList{"CUT", "OUT"} << QByteArray() << 1
+            << "The picture is incomplete: its data ends at row ";
+    QTest::newRow("JPEG file cut off in its data")
+            << QStringList{"CUTJPEG", "OUT"} << QByteArray() << 1
+            << "The picture is incomplete: its data ends at row ";
+    QTest::newRow("progressive JPEG cut off")
+            << QStringList{"CUTPROGRESSIVE", "OUT"} << QByteArray() << 1
+            << "The picture is incomplete: its data ends at row ";
     QTest::newRow("huge picture on standard input")
             << QStringList{"-", "OUT"} << TestSupport::pngHeader(QSize(30000, 30000)) << 1
             << "too large (30000 × 30000 pixels)";
@@ -241,7 +248,7 @@ void tst_BatchExporter::refusals()
             argument = other;
         else if (argument == "OUT")
             argument = folder + "/out.pdf";
-        else if (argument == "CUT") {
+        else if (argument.startsWith("CUT")) {
             // Noise, so that the file is larger than the first bytes read to judge it.
             QImage noise(300, 900, QImage::Format_RGB32);
             for (int y = 0; y < noise.height(); ++y)
@@ -249,8 +256,11 @@ void tst_BatchExporter::refusals()
                     noise.setPixel(x, y, QRandomGenerator::global()->generate());
             QByteArray bytes;
             QBuffer buffer(&bytes);
-            QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
-            argument = folder + "/cut.png";
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QImageWriter writer(&buffer, argument == "CUT" ? "png" : "jpeg");
+            writer.setProgressiveScanWrite(argument == "CUTPROGRESSIVE");
+            QVERIFY(writer.write(noise));
+            argument = folder + (argument == "CUT" ? "/cut.png" : "/cut.jpg");
             QFile file(argument);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes.left(bytes.size() * 3 / 5));

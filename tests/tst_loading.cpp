@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -120,6 +121,8 @@ private slots:
     void layoutSurvivesLoad();
     void exifOrientation();
     void tiffRemarksStayOffTheTerminal();
+    void damagedJpegs_data();
+    void damagedJpegs();
     void cancelKeepsDocument();
 
 private:
@@ -401,6 +404,64 @@ void tst_Loading::tiffRemarksStayOffTheTerminal()
     QVERIFY(!TestSupport::load(window, broken));
     const QString notice = window.popUp()->findChild<QLabel *>()->text();
     QVERIFY2(notice.contains(QStringLiteral("不支持的图片格式或文件已损坏")), qPrintable(notice));
+}
+
+void tst_Loading::damagedJpegs_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("incomplete");
+    QTest::newRow("cut at 40 %") << false << "cut" << true;
+    QTest::newRow("progressive, cut at 40 %") << true << "cut" << true;
+    QTest::newRow("without its end marker") << false << "no end" << false;
+    QTest::newRow("bytes after its end") << false << "trailing" << false;
+    QTest::newRow("progressive, bytes after its end") << true << "trailing" << false;
+}
+
+// A JPEG whose data ends early loads as far as it goes and says where it ends; one that lacks
+// only its end marker, or carries bytes after it, is whole and quiet.
+void tst_Loading::damagedJpegs()
+{
+    QFETCH(bool, progressive);
+    QFETCH(QString, damage);
+    QImage picture(400, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(picture));
+    QVERIFY(jpeg.endsWith("\xff\xd9"));
+    if (damage == QLatin1String("cut"))
+        jpeg = jpeg.left(jpeg.size() * 2 / 5);
+    else if (damage == QLatin1String("no end"))
+        jpeg.chop(2);
+    else
+        jpeg += QByteArray(3000, '\x5a');
+    const QString path =
+            dir.filePath(QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QRegularExpression(QStringLiteral("\\W")), "-")
+                         + QStringLiteral(".jpg"));
+    writeFile(path, jpeg);
+
+    Document document;
+    QVERIFY(document.load(path));
+    QCOMPARE(document.picture().size(), picture.size());
+    QFETCH(bool, incomplete);
+    QCOMPARE(document.error() == PictureReader::LoadError::Incomplete, incomplete);
+    if (incomplete) {
+        // Where it ends: a row inside the picture, in the message.
+        const QRegularExpression row(QStringLiteral("第 (\\d+) 行"));
+        const QRegularExpressionMatch found = row.match(document.errorString());
+        QVERIFY2(found.hasMatch(), qPrintable(document.errorString()));
+        QVERIFY(found.captured(1).toInt() < picture.height());
+        if (!progressive)
+            QVERIFY(found.captured(1).toInt() > 0);
+    }
 }
 
 void tst_Loading::layoutSurvivesLoad()

@@ -44,6 +44,10 @@
         <translation>Unsupported image format or corrupted file</translation>
     </message>
     <message>
+        <source>图片不完整：数据在第 %1 行就结束了（共 %2 行），以下部分无法读取</source>
+        <translation>The picture is incomplete: its data ends at row %1 of %2, and what lies below cannot be read</translation>
+    </message>
+    <message>
         <source>文件太大（%1 MB），超出了可以处理的大小</source>
         <translation>the file is too large (%1 MB) to be handled</translation>
     </message>
@@ -541,6 +545,10 @@ E-mail: %3</translation>
 </context>
 <context>
     <name>TextLayer</name>
+    <message>
+        <source>识别文字需要安装软件包 %1</source>
+        <translation>Reading text needs the package %1</translation>
+    </message>
     <message>
         <source>识别文字需要的语言数据没有安装：%1（请安装软件包 %2）</source>
         <translation>The language data for reading text is not installed: %1 (install the package %2)</translation>
