@@ -47,7 +47,8 @@ int main(int argc, char *argv[])
     if (argc < 2)
         return 2;
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    for (const char *name : {"pngdecoder", "picture", "stitcher", "feed"})
+    for (const char *name : {"pngdecoder", "picture", "stitcher", "feed", "jpegcrop", "placedtext",
+                             "picturestore", "orientation"})
         root.mkpath(QString::fromLatin1(name));
     auto path = [&root](const char *target, const QString &name) {
         return root.filePath(QString::fromLatin1(target) + QLatin1Char('/') + name);
@@ -83,6 +84,51 @@ int main(int argc, char *argv[])
         painter.end();
         write(path("picture", QStringLiteral("page.pdf")), pdf);
     }
+
+    // JPEGs of several kinds, each turned by an EXIF orientation; for the crops, a first byte
+    // that chooses the orientation and the band height.
+    const QImage wide = lines(72, 40, false);
+    const QList<QPair<QString, QByteArray>> jpegs{
+            {QStringLiteral("colour.jpg"), encoded(wide, "JPEG")},
+            {QStringLiteral("grey.jpg"),
+             encoded(wide.convertToFormat(QImage::Format_Grayscale8), "JPEG")},
+    };
+    for (const auto &jpeg : jpegs) {
+        for (int orientation = 1; orientation <= 8; orientation += 5) {
+            // An EXIF block whose one entry is the orientation.
+            QByteArray tiff(
+                    "MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00", 19);
+            tiff += char(orientation);
+            tiff += QByteArray(6, '\0');
+            const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+            QByteArray turned = jpeg.second.left(2) + "\xff\xe1";
+            turned += char((app1.size() + 2) >> 8);
+            turned += char((app1.size() + 2) & 0xff);
+            turned += app1 + jpeg.second.mid(2);
+            const QString name = QString::number(orientation) + QLatin1Char('-') + jpeg.first;
+            write(path("orientation", name), turned);
+            write(path("jpegcrop", name), char(orientation - 1) + turned);
+        }
+    }
+    write(path("jpegcrop", QStringLiteral("cut.jpg")),
+          '\x10' + jpegs.first().second.left(jpegs.first().second.size() / 2));
+
+    // Content streams: shows of every kind, turned and slanted, with both fonts.
+    const QList<QByteArray> contents{
+            "BT /F1 12 Tf 10 2900 Td (!\"#$%) Tj 0 -14 Td [(!!) -200 (\"#)] TJ ET",
+            "q 1 0 0 1 0 600 cm BT /F1 30 Tf 0 1 -1 0 380 40 Tm ($$$$$$$$$$) Tj ET Q",
+            "BT /F2 8 Tf 2 Tc 5 Tw 150 Tz 3 Ts 12 TL 40 1000 Td <00010002> Tj T* (x) ' 1 2 (y) \" "
+            "ET",
+            "BT /F1 60 Tf 0.7071 0.7071 -0.7071 0.7071 10 40 Tm (!!!) Tj /F1 8 Tf (####) Tj ET",
+    };
+    for (int i = 0; i < contents.size(); ++i)
+        write(path("placedtext", QStringLiteral("content-%1.txt").arg(i)), contents.at(i));
+
+    // Formats, widths and heights, then pieces to append and areas to read.
+    write(path("picturestore", QStringLiteral("rgb.bin")),
+          QByteArray("\x01\x40\x20\x05\x10\x02\x03\x10\x08\x30\x40\x01\x02\x50", 14));
+    write(path("picturestore", QStringLiteral("alpha-wide.bin")),
+          QByteArray("\x82\x10\x60\x00\x80\x00\x10\x20\x05\xff\x01\x01\x01\x01", 14));
 
     // Width, count, same widths, then each picture's height and its rows' colour codes.
     QByteArray series("\x10\x02\x01", 3);

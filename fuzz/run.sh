@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pngdecoder picture stitcher feed)
+[ ${#targets[@]} -gt 0 ] || targets=(pngdecoder picture stitcher feed jpegcrop placedtext picturestore orientation)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPAGIMO_BUILD_FUZZERS=ON -DPAGIMO_BUILD_TESTS=OFF -DPAGIMO_HARDENING=OFF >/dev/null

@@ -95,25 +95,53 @@ namespace JpegCrop {
 Info inspect(const QByteArray &jpeg, QImageIOHandler::Transformations orientation)
 {
     Info info;
+    // libjpeg tells what the JPEG is; TurboJPEG whether it can crop it.
+    jpeg_decompress_struct header{};
+    Failure failure{};
+    header.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = fail;
+    failure.manager.emit_message = quiet;
+    if (setjmp(failure.back)) {
+        jpeg_destroy_decompress(&header);
+        return Info();
+    }
+    jpeg_create_decompress(&header);
+    jpeg_save_markers(&header, JPEG_APP0 + 14, 0xffff);
+    jpeg_mem_src(&header, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    const bool read = jpeg_read_header(&header, TRUE) == JPEG_HEADER_OK;
+    const J_COLOR_SPACE space = header.jpeg_color_space;
+    const int components = header.num_components;
+    const bool adobe = header.saw_Adobe_marker;
+    const QSize size(int(header.image_width), int(header.image_height));
+    jpeg_destroy_decompress(&header);
+    if (!read || size.isEmpty())
+        return info;
+    // What a PDF's DCT filter takes: grey, YCbCr, and CMYK or YCCK (with Adobe's marker).
+    const bool gray = space == JCS_GRAYSCALE && components == 1;
+    const bool colour = space == JCS_YCbCr && components == 3;
+    const bool cmyk = (space == JCS_CMYK || space == JCS_YCCK) && components == 4;
+    if (!gray && !colour && !cmyk)
+        return info;
+    info.usable = true;
+    info.stored = size;
+    info.gray = gray;
+    info.cmyk = cmyk;
+    info.inverted = cmyk && adobe;
+    info.orientation = orientation;
     Handle tj(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    int width = 0, height = 0, subsampling = -1, colourspace = 0;
     if (!tj.handle
         || tjDecompressHeader3(tj.handle, reinterpret_cast<const unsigned char *>(jpeg.constData()),
                                static_cast<unsigned long>(jpeg.size()), &width, &height,
                                &subsampling, &colourspace)
-                != 0)
+                != 0
+        || subsampling < 0 || subsampling >= TJ_NUMSAMP || QSize(width, height) != size) {
+        info.wholeOnly = true;
         return info;
-    // YCbCr and grey are what a PDF's DCT filter takes without further words.
-    if (colourspace != TJCS_YCbCr && colourspace != TJCS_GRAY)
-        return info;
-    if (subsampling < 0 || subsampling >= TJ_NUMSAMP)
-        return info;
-    info.usable = width > 0 && height > 0;
-    info.stored = QSize(width, height);
+    }
     info.mcuWidth = tjMCUWidth[subsampling];
     info.mcuHeight = tjMCUHeight[subsampling];
-    info.gray = colourspace == TJCS_GRAY;
-    info.orientation = orientation;
     return info;
 }
 
@@ -166,7 +194,7 @@ Tiles tiles(const Info &info, const QVector<QRect> &uprightBands)
     // Each band's span along the cut axis, and the tile it begins.
     QVector<QPair<int, int>> spans;
     Tiles result;
-    if (uprightBands.size() <= wholeUpTo) {
+    if (uprightBands.size() <= wholeUpTo || info.wholeOnly) {
         // A picture of few bands (a photo, a receipt) is one tile that every page shows
         // clipped: its blocks once, its headers once.
         result.stored.append(QRect(QPoint(0, 0), info.stored));
@@ -214,9 +242,14 @@ Tiles tiles(const Info &info, const QVector<QRect> &uprightBands)
     return result;
 }
 
-QVector<QByteArray> crop(const QByteArray &jpeg, const QVector<QRect> &stored)
+QVector<QByteArray> crop(const QByteArray &jpeg, const Info &info, const QVector<QRect> &stored)
 {
     QVector<QByteArray> crops;
+    if (info.wholeOnly) {
+        if (stored.size() == 1 && stored.first() == QRect(QPoint(), info.stored))
+            crops.append(jpeg);
+        return crops;
+    }
     Handle tj(tjInitTransform());
     if (!tj.handle || stored.isEmpty())
         return crops;

@@ -14,7 +14,7 @@
 namespace JpegCrop {
 
 // What a JPEG is, as far as cropping needs to know; usable is false for what a PDF cannot take
-// as it stands (CMYK, unusual colour spaces) or TurboJPEG cannot read.
+// as it stands (colour spaces other than grey, YCbCr, CMYK and YCCK) or libjpeg cannot read.
 struct Info
 {
     bool usable = false;
@@ -22,6 +22,12 @@ struct Info
     int mcuWidth = 8;
     int mcuHeight = 8;
     bool gray = false;
+    // Four components (CMYK, or YCCK that a reader turns to CMYK): /DeviceCMYK.
+    bool cmyk = false;
+    // Adobe's files store CMYK inverted (they carry its APP14 marker), as readers take them.
+    bool inverted = false;
+    // A sampling TurboJPEG cannot crop (1x4, 3x1, mixed): the JPEG stays whole, one tile.
+    bool wholeOnly = false;
     // How the stored pixels are turned and mirrored to stand upright (the picture's own
     // orientation, as Qt's reader applies it).
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
@@ -51,7 +57,8 @@ Tiles tiles(const Info &info, const QVector<QRect> &uprightBands);
 QTransform cropToUpright(const Info &info, const QRect &stored);
 
 // The JPEGs of each rectangle of stored pixels, cut out of jpeg without decoding (its data is
-// read once for all); empty when TurboJPEG refuses any of them.
-QVector<QByteArray> crop(const QByteArray &jpeg, const QVector<QRect> &stored);
+// read once for all); empty when TurboJPEG refuses any of them. A JPEG that cannot be cropped
+// gives itself, as it stands, for a rectangle of the whole picture.
+QVector<QByteArray> crop(const QByteArray &jpeg, const Info &info, const QVector<QRect> &stored);
 
 } // namespace JpegCrop

@@ -155,6 +155,8 @@ bool Writer::startImages(QString *problem)
             crop.height = jpeg.tiles.stored.at(job.crop).height();
             crop.dct = jpeg.crops.at(job.crop);
             crop.gray = jpeg.info.gray;
+            crop.cmyk = jpeg.info.cmyk;
+            crop.inverted = jpeg.info.inverted;
             writtenIds.append(0);
             compressed.append(QtConcurrent::run([crop] { return crop; }));
             continue;

@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QDataStream>
 #include <QImageWriter>
 #include <QSet>
@@ -16,8 +18,71 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 namespace {
+
+// A JPEG written with libjpeg in a colour space and sampling of its own: "cmyk" and "ycck" (both
+// with Adobe's marker, their data inverted as Adobe's files keep it), or YCbCr whose luma is
+// sampled h x v. Stripes of colour, eight rows of noise between them.
+QByteArray unusualJpeg(const QString &kind, int width, int height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    const bool fourComponents = kind == QLatin1String("cmyk") || kind == QLatin1String("ycck");
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = fourComponents ? 4 : 3;
+    info.in_color_space = fourComponents ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (fourComponents) {
+        jpeg_set_colorspace(&info, kind == QLatin1String("cmyk") ? JCS_CMYK : JCS_YCCK);
+    } else {
+        const QStringList sampling = kind.split(QLatin1Char('x'));
+        info.comp_info[0].h_samp_factor = sampling.at(0).toInt();
+        info.comp_info[0].v_samp_factor = sampling.at(1).toInt();
+    }
+    jpeg_start_compress(&info, TRUE);
+    const QList<QRgb> stripes{qRgb(200, 30, 30), qRgb(20, 160, 40), qRgb(30, 40, 190),
+                              qRgb(240, 240, 240), qRgb(20, 20, 20)};
+    std::vector<unsigned char> row(size_t(width) * size_t(info.input_components));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            QRgb c = stripes.at((y / 64) % stripes.size());
+            if (y % 64 >= 56)
+                c = qRgb((x * 13 + y * 7) & 255, (x * 5) & 255, (y * 11) & 255);
+            unsigned char *p = row.data() + size_t(x) * size_t(info.input_components);
+            if (fourComponents) {
+                // Inverted CMYK, as Adobe's files hold it: 255 - ink.
+                const int k = 255 - qMax(qRed(c), qMax(qGreen(c), qBlue(c)));
+                p[0] = uchar(255 - (k == 255 ? 0 : (255 - qRed(c) - k) * 255 / (255 - k)));
+                p[1] = uchar(255 - (k == 255 ? 0 : (255 - qGreen(c) - k) * 255 / (255 - k)));
+                p[2] = uchar(255 - (k == 255 ? 0 : (255 - qBlue(c) - k) * 255 / (255 - k)));
+                p[3] = uchar(255 - k);
+            } else {
+                p[0] = uchar(qRed(c));
+                p[1] = uchar(qGreen(c));
+                p[2] = uchar(qBlue(c));
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(out), int(size));
+    free(out);
+    return jpeg;
+}
 
 // An upright picture whose every row has its own level, another on the right half: a page that
 // shows a row twice, loses one, or turns or mirrors the picture shows other levels.
@@ -135,6 +200,8 @@ private slots:
     void smallerThanPixels();
     void fewColoursKeepPixels_data();
     void fewColoursKeepPixels();
+    void unusualJpegsKeepTheirData_data();
+    void unusualJpegsKeepTheirData();
 
 private:
     QTemporaryDir dir;
@@ -392,6 +459,71 @@ void tst_PageImages::fewColoursKeepPixels()
         }
     }
     QCOMPARE(band, document.pagination().bands.size());
+}
+
+void tst_PageImages::unusualJpegsKeepTheirData_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("CMYK") << "cmyk";
+    QTest::newRow("YCCK") << "ycck";
+    QTest::newRow("1x4 sampling") << "1x4";
+    QTest::newRow("3x1 sampling") << "3x1";
+}
+
+// JPEGs a PDF takes but TurboJPEG cannot crop, or that are not YCbCr or grey, keep their DCT
+// data: a PDF of no more than a tenth more than the file, its images DCT alone, and its pages
+// the colours the JPEG's own decode shows.
+void tst_PageImages::unusualJpegsKeepTheirData()
+{
+    QFETCH(QString, kind);
+    const QByteArray jpeg = unusualJpeg(kind, 640, 6400);
+    const QString input = dir.filePath(kind + QStringLiteral(".jpg"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    const QImage decoded(input);
+    QCOMPARE(decoded.size(), QSize(640, 6400));
+
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.load(input));
+    const QString output = dir.filePath(kind + QStringLiteral(".pdf"));
+    QVERIFY(Printing::exportPdf(document, output));
+    QVERIFY2(QFileInfo(output).size() <= jpeg.size() * 11 / 10,
+             qPrintable(QStringLiteral("%1 bytes for a JPEG of %2")
+                                .arg(QFileInfo(output).size())
+                                .arg(jpeg.size())));
+    QPDF pdf;
+    pdf.processFile(output.toLocal8Bit().constData());
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+            continue;
+        QCOMPARE(QString::fromStdString(object.getDict().getKey("/Filter").unparse()),
+                 QStringLiteral("/DCTDecode"));
+    }
+    // Each page shows its band's stripes in their colours.
+    std::unique_ptr<Poppler::Document> rendered(Poppler::Document::load(output));
+    QVERIFY(rendered);
+    QCOMPARE(rendered->numPages(), document.pagination().sheets().size());
+    for (int i = 0; i < rendered->numPages(); ++i) {
+        const QImage page =
+                std::unique_ptr<Poppler::Page>(rendered->page(i))->renderToImage(72, 72);
+        const Pagination::Band &band = document.pagination().bands.at(i);
+        // The band's middle row of the picture, and where the page shows it: the band fills the
+        // page's width between its margins, so its middle is the page's.
+        const int row = int(band.source.center().y());
+        if (row % 64 >= 48 || row >= decoded.height())
+            continue;
+        const QRgb want = decoded.pixel(decoded.width() / 2, row);
+        const QRgb got = page.pixel(page.width() / 2, page.height() / 2);
+        // Readers turn CMYK to RGB each their own way: the lightness is compared, which an
+        // inverted page would turn over.
+        QVERIFY2(qAbs(qGray(want) - qGray(got)) < 40,
+                 qPrintable(QStringLiteral("page %1: %2 for %3")
+                                    .arg(i + 1)
+                                    .arg(QColor(got).name(), QColor(want).name())));
+    }
 }
 
 QTEST_MAIN(tst_PageImages)

@@ -257,10 +257,13 @@ void writeImage(PdfFile &file, int imageId, const CompressedImage &c)
     if (!c.dct.isEmpty()) {
         file.stream(imageId,
                     QByteArray("/Type /XObject /Subtype /Image /ColorSpace ")
-                            + (c.gray ? "/DeviceGray" : "/DeviceRGB") + " /Width "
-                            + QByteArray::number(c.width) + " /Height "
+                            + (c.cmyk           ? "/DeviceCMYK"
+                                       : c.gray ? "/DeviceGray"
+                                                : "/DeviceRGB")
+                            + " /Width " + QByteArray::number(c.width) + " /Height "
                             + QByteArray::number(c.height)
-                            + " /BitsPerComponent 8 /Filter /DCTDecode",
+                            + " /BitsPerComponent 8 /Filter /DCTDecode"
+                            + (c.inverted ? " /Decode [1 0 1 0 1 0 1 0]" : ""),
                     c.dct);
         return;
     }

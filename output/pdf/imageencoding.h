@@ -26,6 +26,9 @@ struct CompressedImage
     QByteArray alpha;
     QByteArray dct;
     bool gray = false;
+    // DCT data of four components: /DeviceCMYK, inverted for Adobe's files.
+    bool cmyk = false;
+    bool inverted = false;
     // A picture of few colours: rgb holds indexes of bits each into this palette of RGB
     // triples, or with gray and no palette, grey levels of bits each.
     QByteArray palette;

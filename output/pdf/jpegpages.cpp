@@ -41,7 +41,7 @@ bool JpegPages::prepare(const Document &document)
         if (ofBand.isEmpty())
             return false;
     }
-    crops = JpegCrop::crop(origin.bytes, tiles.stored);
+    crops = JpegCrop::crop(origin.bytes, info, tiles.stored);
     return !crops.isEmpty();
 }
 
