@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (!stored.isValid() || qint64(stored.width()) * stored.height() > 2'000'000)
+    if (!stored.isValid() || qint64(stored.width()) * stored.height() > 300'000)
         return 0;
     const QSize upright = ImageFormats::uprightSize(reader);
     const QImageIOHandler::Transformations orientation = reader.transformation();

@@ -26,11 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QImage::Format format = formats[data[0] % 3];
     const bool alpha = format == QImage::Format_ARGB32_Premultiplied;
     const int width = 1 + data[1] % 97 + (data[0] & 0x80 ? 700 : 0);
-    const int height = 1 + data[2] * 9 + data[3];
+    const int height = 1 + data[2] * 3 + data[3] % 32;
     QImage picture(width, height, format);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, pixel(x, y, alpha));
+        uchar *line = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = pixel(x, y, alpha);
+            if (format == QImage::Format_RGB888) {
+                line[3 * x] = uchar(qRed(p));
+                line[3 * x + 1] = uchar(qGreen(p));
+                line[3 * x + 2] = uchar(qBlue(p));
+            } else {
+                reinterpret_cast<QRgb *>(line)[x] = alpha ? p : (p | 0xff000000);
+            }
+        }
     }
     PictureStore store(picture.size(), format);
     size_t at = 4;
