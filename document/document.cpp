@@ -693,16 +693,8 @@ void Document::fail(LoadError error, const QString &errorString)
 
 void Document::recordPlacement()
 {
-    if (m_placement != Placement::LightRows)
-        return;
-    // The cuts were placed while loading; the history can take them back to every band height.
-    QVector<Band> nominal = m_bands;
-    const int height = bandHeight();
-    for (int i = 0; i < nominal.size(); ++i) {
-        nominal[i].source = QRectF(0, double(i) * height, pictureSize().width(), height);
-        nominal[i].autoCutOffset = -m_bands.at(i).autoCutOffset;
-    }
-    m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal, pageRatioOf(m_paper)));
+    // The cuts as placed while loading are the document as it opened: the bottom of the
+    // history, not a step that undo takes back.
     m_undoStack->setClean();
 }
 

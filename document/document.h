@@ -297,8 +297,8 @@ public:
     int margins() const;
     static bool isValidMargins(int percent);
 
-    // The user's edits, each an undoable command in undoStack(); a load starts it afresh, with
-    // the placement of the cuts as its first step, and marks that state clean.
+    // The user's edits, each an undoable command in undoStack(); a load starts it afresh and
+    // empty, the cuts as placed being the state it marks clean.
     QUndoStack *undoStack() const { return m_undoStack; }
     // Moves a cut by hand (a drag): the band below gives up or takes the difference.
     void editCut(int band, double delta);
@@ -358,7 +358,7 @@ private:
     bool refused(const QSize &size);
     void clear(const QImage &picture, const QStringList &files);
     void appendBands(const QVector<Band> &bands);
-    // Makes the cuts' placement at load the first step of the history.
+    // Makes the document as loaded, its cuts placed, the clean bottom of the history.
     void recordPlacement();
     void updateColumnHeight();
     static int margins(const QVector<Sheet> &sheets);

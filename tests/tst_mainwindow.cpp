@@ -73,7 +73,8 @@ private slots:
     void qtCatalogue();
     void geometryRestored();
     void undoCutMove();
-    void undoAutomaticPlacement();
+    void undoStopsAtTheOpenedState_data();
+    void undoStopsAtTheOpenedState();
     void recentFiles();
     void quitAsksOverUnsavedEdits_data();
     void quitAsksOverUnsavedEdits();
@@ -502,23 +503,46 @@ void tst_MainWindow::undoCutMove()
     QCOMPARE(window.document()->margins(), 15);
 }
 
-void tst_MainWindow::undoAutomaticPlacement()
+void tst_MainWindow::undoStopsAtTheOpenedState_data()
 {
+    QTest::addColumn<bool>("autoPage");
+    QTest::addColumn<bool>("pageBreaks");
+    QTest::newRow("cuts on light rows") << true << false;
+    QTest::newRow("breaks at blank rows") << true << true;
+    QTest::newRow("cuts at every band height") << false << false;
+}
+
+// The document as it opened, its cuts placed, is the bottom of the history: there is nothing to
+// undo after a load, and undoing every edit gives it back unchanged.
+void tst_MainWindow::undoStopsAtTheOpenedState()
+{
+    QFETCH(bool, autoPage);
+    QFETCH(bool, pageBreaks);
     const QString text =
             TestSupport::savePicture(TestSupport::textLines(500, 2800), dir.path(), "text.png");
+    UserSettings().setPageBreaks(pageBreaks);
     MainWindow window;
+    window.setAutoPage(autoPage);
     QVERIFY(TestSupport::load(window, text));
-    const double placed = window.document()->bands().at(0).source.height();
-    QVERIFY(placed != window.document()->bandHeight());
+    UserSettings().setPageBreaks(false);
+    QVector<QRectF> opened;
+    for (const Document::Band &band : window.document()->bands())
+        opened << band.source;
     QVERIFY(!window.isWindowModified());
-    QVERIFY(window.actions().undoAct->isEnabled());
-    window.actions().undoAct->trigger(); // the cuts go back to every band height
-    QCOMPARE(window.document()->bands().at(0).source.height(),
-             double(window.document()->bandHeight()));
-    QCOMPARE(window.bandItems().at(1)->pos().y(), window.document()->bandHeight() + 12.0);
-    QCOMPARE(window.document()->pageRatio(), Document::fullPageRatio);
-    window.actions().redoAct->trigger();
-    QCOMPARE(window.document()->bands().at(0).source.height(), placed);
+    QVERIFY(!window.actions().undoAct->isEnabled());
+    window.actions().undoAct->trigger();
+    QVERIFY(!window.isWindowModified());
+
+    window.document()->editCut(0, 40);
+    window.actions().shrinkAct->trigger();
+    QVERIFY(window.isWindowModified());
+    for (int i = 0; i < 4; ++i)
+        window.actions().undoAct->trigger();
+    QVERIFY(!window.actions().undoAct->isEnabled());
+    QVERIFY(!window.isWindowModified());
+    for (int i = 0; i < opened.size(); ++i)
+        QCOMPARE(window.document()->bands().at(i).source, opened.at(i));
+    QCOMPARE(window.bandItems().at(1)->pos().y(), opened.at(0).height() + 12);
 }
 
 void tst_MainWindow::recentFiles()
@@ -553,7 +577,7 @@ void tst_MainWindow::quitAsksOverUnsavedEdits_data()
     const int cancel = QMessageBox::Cancel, discard = QMessageBox::Discard,
               save = QMessageBox::Save;
     for (const char *edit :
-         {"cut", "margins", "layout", "page numbers", "paper", "undone placement"})
+         {"cut", "margins", "layout", "page numbers", "paper", "placement taken back"})
         QTest::addRow("%s, cancel", edit) << edit << cancel << false << false;
     QTest::newRow("cut, discard") << "cut" << discard << true << false;
     QTest::newRow("margins, discard") << "margins" << discard << true << false;
@@ -592,7 +616,7 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
                                                                     : Document::Paper::Letter)
                 ->trigger();
     else
-        window.actions().undoAct->trigger();
+        document->editAutoPlacement();
     QVERIFY(window.isWindowModified());
     QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
 
