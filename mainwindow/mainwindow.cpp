@@ -119,6 +119,8 @@ MainWindow::MainWindow()
             [this](bool clean) { setWindowModified(!clean); });
     connect(mainViewWidget, &MainView::zoomChanged, this, [this](double zoom) {
         zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
+        // Each zoom step is offered while it can go its way.
+        updateActions();
     });
     mainViewWidget->setHint(tr("打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）"));
     // F10 goes to the menu bar, as on every desktop.
@@ -239,22 +241,15 @@ void MainWindow::onShrinkClicked()
     doc->editMargins(Document::marginStep);
 }
 
+// The toolbar's pair and the keys' pair step the one zoom the view shows, each its own way.
 void MainWindow::onZoominClicked()
 {
-    const double r = mainViewWidget->widthRatio();
-    if (0.9 > r) {
-        mainViewWidget->setWidthRatio(r + 0.05);
-        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
-    }
+    mainViewWidget->stepWidthRatio(1);
 }
 
 void MainWindow::onZoomoutClicked()
 {
-    const double r = mainViewWidget->widthRatio();
-    if (r > 0.45) {
-        mainViewWidget->setWidthRatio(r - 0.05);
-        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
-    }
+    mainViewWidget->stepWidthRatio(-1);
 }
 
 void MainWindow::onExitClicked()
@@ -439,9 +434,13 @@ void MainWindow::updateActions()
 {
     const WindowActions &a = *acts;
     const bool ready = !doc->isEmpty() && !isBusy() && shown == doc;
-    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.zoominAct, a.zoomoutAct,
-                            a.magnifyAct, a.reduceAct, a.fitWidthAct, a.pageNumbersAct})
+    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.fitWidthAct, a.pageNumbersAct})
         action->setEnabled(ready);
+    const double zoom = mainViewWidget->zoom();
+    a.zoominAct->setEnabled(ready && mainViewWidget->canStepWidthRatio(1));
+    a.zoomoutAct->setEnabled(ready && mainViewWidget->canStepWidthRatio(-1));
+    a.magnifyAct->setEnabled(ready && zoom < MainView::maxZoom * 0.999);
+    a.reduceAct->setEnabled(ready && zoom > MainView::minZoom * 1.001);
     a.pageNumbersAct->setChecked(doc->showPageNumbers());
     a.extandAct->setEnabled(ready && doc->margins() > 0);
     a.shrinkAct->setEnabled(ready && doc->margins() < Document::maxMargins);

@@ -81,6 +81,8 @@ private slots:
     void quitStaysWhenTheSaveIsCancelled();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
+    void zoomStepsGoTheirWay_data();
+    void zoomStepsGoTheirWay();
     void keysAreUnique();
     void paste_data();
     void paste();
@@ -133,8 +135,8 @@ void tst_MainWindow::structure_data()
                                        "|",
                                        "放大(&Z)",
                                        "缩小(&O)",
-                                       "放大查看(&M)",
-                                       "缩小查看(&E)",
+                                       "拉近(&M)",
+                                       "拉远(&E)",
                                        "适合宽度(&W)"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "每张四页",
                                        "|",        "减少边距", "增加边距", "|", "放大",
@@ -694,6 +696,46 @@ void tst_MainWindow::ctrlWheelZooms()
     QCOMPARE(window.mainView()->zoom(), MainView::maxZoom);
     window.actions().fitWidthAct->trigger();
     QCOMPARE(window.mainView()->zoom(), fitted);
+}
+
+void tst_MainWindow::zoomStepsGoTheirWay_data()
+{
+    // The steps in turn: I and O the toolbar's Zoom in and out, M and R the keys' closer and
+    // farther look.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("closer, then the toolbar's in") << "OOOMI";
+    QTest::newRow("closer, then the toolbar's out") << "MMO";
+    QTest::newRow("farther, then the toolbar's in") << "RRII";
+    QTest::newRow("the toolbar's in, then farther and closer") << "IIRM";
+    QTest::newRow("the toolbar's out, then closer and out again") << "OOMOO";
+}
+
+// Both pairs step the one zoom that the view shows: each step goes the way its name says,
+// however the zoom was reached, and the two pairs' names tell them apart.
+void tst_MainWindow::zoomStepsGoTheirWay()
+{
+    QFETCH(QString, steps);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, second));
+    const WindowActions &a = window.actions();
+    const QHash<QChar, QAction *> actions{
+            {'I', a.zoominAct}, {'O', a.zoomoutAct}, {'M', a.magnifyAct}, {'R', a.reduceAct}};
+    for (const QChar step : steps) {
+        const double before = window.mainView()->zoom();
+        QAction *action = actions.value(step);
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        action->trigger();
+        const double after = window.mainView()->zoom();
+        const bool closer = step == 'I' || step == 'M';
+        QVERIFY2(closer ? after > before : after < before,
+                 qPrintable(QStringLiteral("%1: %2 to %3").arg(step).arg(before).arg(after)));
+    }
+    for (QAction *in : {a.zoominAct, a.zoomoutAct}) {
+        for (QAction *look : {a.magnifyAct, a.reduceAct})
+            QVERIFY(!look->iconText().contains(in->iconText()));
+    }
 }
 
 // Under the platform's own key bindings, no key sequence sits on two actions of the window, or

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include <cmath>
+
 MainView::MainView(QWidget *parent)
     : QGraphicsView(parent)
 {
@@ -36,6 +38,34 @@ void MainView::zoomBy(double factor)
     setTransformationAnchor(underMouse() ? AnchorUnderMouse : AnchorViewCenter);
     fitToWidth(viewport()->width());
     setTransformationAnchor(anchor);
+}
+
+double MainView::shownWidthRatio() const
+{
+    const int width = viewport()->width();
+    if (m_zoom <= 0 || width <= 0)
+        return m_widthRatio;
+    return zoom() * sceneRect().width() / width;
+}
+
+double MainView::nextWidthRatio(int direction) const
+{
+    // Shares in twentieths: 9 (45 %) to 18 (90 %). A share on the grid steps to its neighbour;
+    // one between (or beyond) goes to the nearest that way.
+    const double steps = shownWidthRatio() * 20;
+    const int next = direction > 0 ? qMax(9, int(std::floor(steps + 1e-3)) + 1)
+                                   : qMin(18, int(std::ceil(steps - 1e-3)) - 1);
+    return next >= 9 && next <= 18 ? next / 20.0 : 0;
+}
+
+bool MainView::stepWidthRatio(int direction)
+{
+    const double ratio = nextWidthRatio(direction);
+    if (ratio <= 0)
+        return false;
+    setWidthRatio(ratio);
+    fitToWidth(viewport()->width());
+    return true;
 }
 
 void MainView::setBands(const QList<PageItem *> &bands)

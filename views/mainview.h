@@ -25,6 +25,11 @@ public:
     void zoomBy(double factor);
     static constexpr double maxZoom = 4.0;
     static constexpr double minZoom = 0.1;
+    // The toolbar's steps, from the zoom shown however it was reached: the picture fills the
+    // next share of the width, 45 % to 90 % in steps of 5 %, wider (direction > 0) or narrower.
+    // False, and nothing changes, when there is no such share that way.
+    bool stepWidthRatio(int direction);
+    bool canStepWidthRatio(int direction) const { return nextWidthRatio(direction) > 0; }
 
     // The bands shown, top to bottom: their cuts are what the keyboard moves.
     void setBands(const QList<PageItem *> &bands);
@@ -54,6 +59,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The share of the viewport's width that the picture fills now.
+    double shownWidthRatio() const;
+    // The share a toolbar step goes to; 0 when none.
+    double nextWidthRatio(int direction) const;
+
     double m_widthRatio = 0.75;
     double m_zoom = 0; // 0: the width is fitted
     QList<PageItem *> bandItems;

@@ -628,7 +628,7 @@ E-mail: %3</translation>
         <translation>Zoom out the canvas to show more images</translation>
     </message>
     <message>
-        <source>放大查看(&amp;M)</source>
+        <source>拉近(&amp;M)</source>
         <translation>&amp;Magnify</translation>
     </message>
     <message>
@@ -636,8 +636,16 @@ E-mail: %3</translation>
         <translation>Ctrl+=</translation>
     </message>
     <message>
-        <source>缩小查看(&amp;E)</source>
+        <source>拉远(&amp;E)</source>
         <translation>R&amp;educe</translation>
+    </message>
+    <message>
+        <source>拉近查看细节，最多每个图片像素占4个屏幕像素</source>
+        <translation>Look closer at the details, up to 4 screen pixels a picture pixel</translation>
+    </message>
+    <message>
+        <source>拉远，一次看到更多页面</source>
+        <translation>Step back to see more of the pages at once</translation>
     </message>
     <message>
         <source>适合宽度(&amp;W)</source>
