@@ -4,6 +4,8 @@
 #include "views/mainview.h"
 #include "mainwindow/windowactions.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -32,6 +34,8 @@ private slots:
     void lastHandleChangesNothing();
     void pageRatioOnlyFalls();
     void keyboardMovesCuts();
+    void keyStepFromOutsideTheWindow_data();
+    void keyStepFromOutsideTheWindow();
 
 private:
     QPoint at(PageItem *band, double y) const;
@@ -253,6 +257,50 @@ void tst_PageItem::pageRatioOnlyFalls()
     QCOMPARE(window->document()->pageRatio(), 700.0 / 1200);
     QVERIFY(TestSupport::load(*window, path));
     QCOMPARE(window->document()->pageRatio(), 0.70707071);
+}
+
+void tst_PageItem::keyStepFromOutsideTheWindow_data()
+{
+    QTest::addColumn<double>("placed"); // where the cut below the first band is put first
+    QTest::addColumn<int>("key");       // 0: the screen reader sets the value one row on
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<double>("cut");
+    // Cut at 1300 of the two bands' 2000 rows: 100 below its window (800 to 1200).
+    QTest::newRow("below, Down stays") << 1300.0 << int(Qt::Key_Down) << 1 << 1300.0;
+    QTest::newRow("below, Up comes a row") << 1300.0 << int(Qt::Key_Up) << -1 << 1299.0;
+    QTest::newRow("below, Page Up a step") << 1300.0 << int(Qt::Key_PageUp) << -1 << 1235.0;
+    QTest::newRow("below, Page Down stays") << 1300.0 << int(Qt::Key_PageDown) << 1 << 1300.0;
+    QTest::newRow("below, value a row down stays") << 1300.0 << 0 << 1 << 1300.0;
+    QTest::newRow("below, value a row up") << 1300.0 << 0 << -1 << 1299.0;
+    QTest::newRow("above, Up stays") << 700.0 << int(Qt::Key_Up) << -1 << 700.0;
+    QTest::newRow("above, Down comes a row") << 700.0 << int(Qt::Key_Down) << 1 << 701.0;
+    QTest::newRow("above, Page Down a step") << 700.0 << int(Qt::Key_PageDown) << 1 << 735.0;
+    QTest::newRow("above, value a row down") << 700.0 << 0 << 1 << 701.0;
+}
+
+// A cut that stands outside its 40-60 % window (bands changed around it) moves from where it
+// is, the way the key says: toward the window, never jumping to its edge.
+void tst_PageItem::keyStepFromOutsideTheWindow()
+{
+    QFETCH(double, placed);
+    QFETCH(int, key);
+    QFETCH(int, direction);
+    QFETCH(double, cut);
+    const Document *document = window->document();
+    window->document()->editCut(0, placed - 1000);
+    QCOMPARE(document->bands().at(0).source.bottom(), placed);
+    MainView *view = window->mainView();
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(view->focusedCut(), 0);
+    if (key) {
+        QTest::keyClick(view, Qt::Key(key));
+    } else {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(view)->child(0);
+        QVERIFY(item && item->valueInterface());
+        item->valueInterface()->setCurrentValue(placed + direction);
+    }
+    QCOMPARE(document->bands().at(0).source.bottom(), cut);
+    QCOMPARE(document->bands().at(1).source.bottom(), 2000.0);
 }
 
 QTEST_MAIN(tst_PageItem)

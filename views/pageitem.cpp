@@ -211,9 +211,21 @@ bool PageItem::moveCut(double delta, bool snap)
     if (!m_next)
         return false;
     const double total = m_pageRect.height() + m_next->pageRect().height();
-    const double lowest = 0.4 * total - m_cutRect.y();
-    const double highest = 0.6 * total - m_cutRect.y();
-    double moved = qBound(lowest, delta, highest);
+    double lowest = 0.4 * total - m_cutRect.y();
+    double highest = 0.6 * total - m_cutRect.y();
+    // The step starts where the cut is and goes the way delta says, ending within the window
+    // or, for a cut outside it (placed before the bands changed), no farther out than it is:
+    // such a cut may come toward the window, but never jumps.
+    double moved = 0;
+    if (delta > 0) {
+        highest = qMax(highest, 0.0);
+        moved = qMin(delta, highest);
+        lowest = qMin(moved, qMax(lowest, 1.0));
+    } else {
+        lowest = qMin(lowest, 0.0);
+        moved = qMax(delta, lowest);
+        highest = qMax(moved, qMin(highest, -1.0));
+    }
     if (snap)
         moved = snapped(moved, lowest, highest);
     if (qAbs(moved) < 0.5)
