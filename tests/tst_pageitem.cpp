@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cmath>
+
 // Drags cut lines through real mouse events on a shown main view. The view is unscaled, so a
 // scene unit is a viewport pixel. Three bands of 1000 rows, handles 12 high.
 class tst_PageItem : public QObject
@@ -36,6 +38,8 @@ private slots:
     void keyboardMovesCuts();
     void keyStepFromOutsideTheWindow_data();
     void keyStepFromOutsideTheWindow();
+    void cutsStandOnWholeRows_data();
+    void cutsStandOnWholeRows();
 
 private:
     QPoint at(PageItem *band, double y) const;
@@ -301,6 +305,47 @@ void tst_PageItem::keyStepFromOutsideTheWindow()
     }
     QCOMPARE(document->bands().at(0).source.bottom(), cut);
     QCOMPARE(document->bands().at(1).source.bottom(), 2000.0);
+}
+
+void tst_PageItem::cutsStandOnWholeRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("dropped exactly") << "exact drop";
+    QTest::newRow("a key") << "key";
+    QTest::newRow("the screen reader's value") << "value";
+}
+
+// However a cut is moved, it stands on a whole row: a drop between two rows on a zoomed view,
+// a key or a screen reader's value from anywhere.
+void tst_PageItem::cutsStandOnWholeRows()
+{
+    QFETCH(QString, how);
+    MainView *view = window->mainView();
+    // Seven screen pixels for ten rows: most pixels lie between two rows.
+    view->setTransform(QTransform::fromScale(0.7, 0.7));
+    const Document *document = window->document();
+    auto whole = [](double row) { return row == std::round(row); };
+    if (how.endsWith(QLatin1String("drop"))) {
+        const Qt::KeyboardModifiers exact =
+                how == QLatin1String("exact drop") ? Qt::AltModifier : Qt::NoModifier;
+        hover(bands[0], 1006);
+        press(bands[0], 1006);
+        moveTo(bands[0], 1080.3, exact);
+        release(bands[0], 1080.3, exact);
+    } else if (how == QLatin1String("key")) {
+        window->document()->editCut(0, 0.4);
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Down);
+    } else {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(view)->child(0);
+        QVERIFY(item && item->valueInterface());
+        item->valueInterface()->setCurrentValue(1050.6);
+        QVERIFY(whole(item->valueInterface()->currentValue().toDouble()));
+    }
+    const double cut = document->bands().at(0).source.bottom();
+    QVERIFY2(cut != 1000 && whole(cut), qPrintable(QString::number(cut, 'f', 3)));
+    QVERIFY(whole(document->bands().at(1).source.top()));
 }
 
 QTEST_MAIN(tst_PageItem)
