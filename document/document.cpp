@@ -494,8 +494,9 @@ double Document::lightRowOffset(const QRectF &band) const
         return CutPlacement::lightRowOffset(m_image, band);
     // The same scan, on the strip's rows alone.
     const QRect strip = CutPlacement::lightRowStrip(band, pictureRect());
-    const unsigned int row = strip.isEmpty() ? 0 : CutPlacement::findCutRow(rows(strip));
-    return row - 0.3 * band.height() / 2;
+    return strip.isEmpty()
+            ? 0
+            : CutPlacement::offsetToRow(strip, CutPlacement::findCutRow(rows(strip)), band);
 }
 
 QVector<Document::Band> Document::paginate(double *ratio) const
