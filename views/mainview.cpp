@@ -3,6 +3,7 @@
 #include "views/fitwidth.h"
 #include "views/pageitem.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -88,6 +89,12 @@ void MainView::setFocusedCut(int cut)
     PageItem *band = bandItems.at(focused);
     band->setCutFocused(true);
     ensureVisible(band->mapRectToScene(band->cutRect()), 0, viewport()->height() / 4);
+    // A screen reader follows the keyboard from cut to cut.
+    if (hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(focused);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool MainView::focusNextPrevChild(bool next)
