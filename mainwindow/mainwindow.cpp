@@ -265,7 +265,7 @@ void MainWindow::onPaperChosen(Document::Paper paper)
         acts->showPaper(doc->paper());
         return;
     }
-    UserSettings().setPaper(paper);
+    // Remembered as the window closes: a choice undone or discarded is not.
     doc->editPaper(paper);
 }
 
@@ -333,6 +333,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
             onSaveClicked();
             return;
         case QMessageBox::Discard:
+            // The edits go: what stays is the document as last opened or saved.
+            if (doc->undoStack()->cleanIndex() >= 0)
+                doc->undoStack()->setIndex(doc->undoStack()->cleanIndex());
             break;
         default:
             event->ignore();
@@ -340,7 +343,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
     }
     cancelLoad();
-    UserSettings().setWindow(saveGeometry(), saveState());
+    UserSettings settings;
+    settings.setWindow(saveGeometry(), saveState());
+    // The next start opens on the paper shown now.
+    settings.setPaper(doc->paper());
     event->accept();
 }
 

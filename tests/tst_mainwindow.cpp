@@ -79,6 +79,8 @@ private slots:
     void quitAsksOverUnsavedEdits_data();
     void quitAsksOverUnsavedEdits();
     void quitStaysWhenTheSaveIsCancelled();
+    void paperRememberedAtClose_data();
+    void paperRememberedAtClose();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
     void zoomStepsGoTheirWay_data();
@@ -635,6 +637,60 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     QTRY_COMPARE(window.isVisible(), !closes);
     QCOMPARE(boxes.messages.size(), 1);
     QCOMPARE(QFile::exists(target), saved);
+}
+
+void tst_MainWindow::paperRememberedAtClose_data()
+{
+    using Paper = Document::Paper;
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QList<int>>("papers"); // chosen in turn
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<int>("answer"); // to the question at close; 0: none asked
+    QTest::addColumn<int>("remembered");
+    const int discard = QMessageBox::Discard, save = QMessageBox::Save;
+    QTest::newRow("empty window") << false << QList<int>{int(Paper::A3)} << 0 << 0
+                                  << int(Paper::A3);
+    QTest::newRow("both undone") << true << QList<int>{int(Paper::Letter), int(Paper::A3)} << 2 << 0
+                                 << int(Paper::A4);
+    QTest::newRow("one of two undone, saved")
+            << true << QList<int>{int(Paper::Letter), int(Paper::A3)} << 1 << save
+            << int(Paper::Letter);
+    QTest::newRow("discarded") << true << QList<int>{int(Paper::A3)} << 0 << discard
+                               << int(Paper::A4);
+}
+
+// The next start opens on the paper the window shows when it closes, as the document is kept:
+// undone choices and discarded edits are not remembered.
+void tst_MainWindow::paperRememberedAtClose()
+{
+    QFETCH(bool, loaded);
+    QFETCH(QList<int>, papers);
+    QFETCH(int, undos);
+    QFETCH(int, answer);
+    QFETCH(int, remembered);
+    UserSettings().setPaper(Document::Paper::A4);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (loaded)
+        QVERIFY(TestSupport::load(window, second));
+    for (int paper : papers)
+        window.actions().paperActs.value(Document::Paper(paper))->trigger();
+    for (int i = 0; i < undos; ++i)
+        window.actions().undoAct->trigger();
+    // The name Save proposes, beside the picture.
+    const QString target = dir.filePath(QStringLiteral("second.pdf"));
+    QFile::remove(target);
+    TestSupport::MessageBoxWatcher boxes(answer, target);
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    window.close();
+    // The save may end while the question and the file dialog are still up.
+    if (answer == QMessageBox::Save)
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(boxes.messages.size(), answer ? 1 : 0);
+    QCOMPARE(int(UserSettings().paper()), remembered);
+    QCOMPARE(int(MainWindow().document()->paper()), remembered);
 }
 
 void tst_MainWindow::quitStaysWhenTheSaveIsCancelled()
