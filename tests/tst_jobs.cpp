@@ -35,6 +35,8 @@ private slots:
     void editsDuringSaveLeaveIt();
     void saveKeepsVectorText();
     void printTakesThePaper();
+    void printToFileIsWholeOrNothing_data();
+    void printToFileIsWholeOrNothing();
 
 private:
     // A window showing the tall screenshot, ready to save.
@@ -270,6 +272,59 @@ void tst_Jobs::printTakesThePaper()
     for (const QSizeF &size : pages.sizes)
         QVERIFY2(qAbs(size.width() - 842) < 2 && qAbs(size.height() - 1191) < 2,
                  qPrintable(QStringLiteral("%1 x %2 points").arg(size.width()).arg(size.height())));
+}
+
+void tst_Jobs::printToFileIsWholeOrNothing_data()
+{
+    QTest::addColumn<bool>("existing"); // a PDF already has the name chosen
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled, a new name") << false << true;
+    QTest::newRow("cancelled over a PDF") << true << true;
+    QTest::newRow("printed over a PDF") << true << false;
+}
+
+// Printing to a PDF file (the print dialog's "Print to File") leaves the whole document under
+// the name chosen, or, cancelled, nothing new: no partial PDF, the file it would replace as it
+// was, and the printer still names the file chosen.
+void tst_Jobs::printToFileIsWholeOrNothing()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, cancel);
+    const QString target = dir.filePath(QStringLiteral("print-to-file.pdf"));
+    QFile::remove(target);
+    QByteArray before;
+    if (existing) {
+        QVERIFY(TestSupport::save(*tallWindow(), target));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(target);
+    auto window = tallWindow();
+    QSignalSpy printed(window.get(), &MainWindow::printFinished);
+    window->startPrint(printer);
+    QVERIFY(window->runningJob());
+    if (cancel) {
+        // Cancelled once the first sheets are out.
+        QSignalSpy progress(window->runningJob(), &OutputJob::progress);
+        QVERIFY(progress.wait(60000));
+        window->cancelJob();
+    }
+    QVERIFY(printed.wait(120000));
+    QCOMPARE(printed.last().first().toBool(), !cancel);
+    QCOMPARE(partFiles(), QStringList());
+    QCOMPARE(printer->outputFileName(), target);
+    if (cancel && !existing) {
+        QVERIFY(!QFile::exists(target));
+    } else if (cancel) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+    } else {
+        QCOMPARE(TestSupport::readPdf(target, 1).count, tallSheets);
+    }
 }
 
 QTEST_MAIN(tst_Jobs)

@@ -462,13 +462,6 @@ E-mail: %3</translation>
     </message>
 </context>
 <context>
-    <name>OutputJob</name>
-    <message>
-        <source>无法连接打印机</source>
-        <translation>Could not start printing</translation>
-    </message>
-</context>
-<context>
     <name>PageItem</name>
     <message>
         <source>拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动</source>
@@ -477,6 +470,10 @@ E-mail: %3</translation>
 </context>
 <context>
     <name>Printing</name>
+    <message>
+        <source>无法连接打印机</source>
+        <translation>Could not start printing</translation>
+    </message>
     <message>
         <source>写出的PDF文件不完整</source>
         <translation>the written PDF is incomplete</translation>
