@@ -105,6 +105,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Notices the window system destroying the window outright (X11).
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -191,6 +193,9 @@ private:
     OutputJob *job = nullptr;
     // Close once the running job ends (a close asked while it ran).
     bool closeAfterJob = false;
+    // The window system destroyed the window: nothing can be shown or asked any more, and the
+    // window closes as soon as the job under way (if any) has ended.
+    bool windowGone = false;
     QPushButton *cancelButton = nullptr;
     // What to do once the save asked for before it succeeds (open another picture, quit).
     std::function<void()> pendingOpen;

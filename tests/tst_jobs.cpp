@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 // Saving from the window as a job: what it writes is the document as it was when it began, and
@@ -37,6 +38,8 @@ private slots:
     void printTakesThePaper();
     void printToFileIsWholeOrNothing_data();
     void printToFileIsWholeOrNothing();
+    void windowDestroyedBySystem_data();
+    void windowDestroyedBySystem();
 
 private:
     // A window showing the tall screenshot, ready to save.
@@ -325,6 +328,59 @@ void tst_Jobs::printToFileIsWholeOrNothing()
     } else {
         QCOMPARE(TestSupport::readPdf(target, 1).count, tallSheets);
     }
+}
+
+namespace {
+
+// The window, with what the window system tells it in reach.
+class SystemWindow : public MainWindow
+{
+public:
+    using MainWindow::nativeEvent;
+};
+
+} // namespace
+
+void tst_Jobs::windowDestroyedBySystem_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("during a save") << true;
+    QTest::newRow("with unsaved edits") << false;
+}
+
+// Another program destroys the window outright (X11: xdotool windowclose): the save under way
+// ends whole, and then the window closes, without a question nobody could see, so that the
+// program ends.
+void tst_Jobs::windowDestroyedBySystem()
+{
+    QFETCH(bool, saving);
+    const QString target = dir.filePath(QStringLiteral("window-gone.pdf"));
+    QFile::remove(target);
+    SystemWindow window;
+    window.loadPicture(tall, QStringLiteral("tall"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TestSupport::MessageBoxWatcher boxes(QMessageBox::Cancel);
+    if (saving) {
+        window.saveAs(target);
+        QVERIFY(window.runningJob());
+    } else {
+        window.document()->editCut(0, 40);
+        QVERIFY(window.hasUnsavedEdits());
+    }
+    // X11's DestroyNotify for the window, as xcb hands it over.
+    unsigned char destroyNotify[32] = {17};
+    const quint32 id = quint32(window.winId());
+    std::memcpy(destroyNotify + 4, &id, sizeof id);
+    std::memcpy(destroyNotify + 8, &id, sizeof id);
+    long result = 0;
+    window.nativeEvent("xcb_generic_event_t", destroyNotify, &result);
+    // Closed: a program in its event loop ends with its last window.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+    QVERIFY(!window.isBusy());
+    QCOMPARE(boxes.messages, QStringList());
+    if (saving)
+        QCOMPARE(incompleteTall(target), QString());
 }
 
 QTEST_MAIN(tst_Jobs)
