@@ -134,16 +134,18 @@ void tst_PageItem::pressWithoutCursorStartsNothing()
 
 void tst_PageItem::droppedCutSnaps_data()
 {
-    QTest::addColumn<bool>("alt");
-    QTest::newRow("snaps to the gap between lines") << false;
-    QTest::newRow("Alt keeps it where it falls") << true;
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("snaps to the gap between lines") << int(Qt::NoModifier);
+    QTest::newRow("Shift keeps it where it falls") << int(Qt::ShiftModifier);
+    QTest::newRow("Alt keeps it where it falls") << int(Qt::AltModifier);
 }
 
 // A cut dropped inside a text line moves to the blank row nearby, so that it never slices the
-// line; with Alt it stays exactly where it was dropped.
+// line; with Shift or Alt it stays exactly where it was dropped.
 void tst_PageItem::droppedCutSnaps()
 {
-    QFETCH(bool, alt);
+    QFETCH(int, modifiers);
+    const bool exact = modifiers != Qt::NoModifier;
     // Lines of 10 rows with gaps of 20: 1100 to 1110 is a line.
     QList<QPair<int, int>> lines;
     for (int y = 1000; y < 1300; y += 30)
@@ -157,14 +159,13 @@ void tst_PageItem::droppedCutSnaps()
     hover(bands[0], 1006);
     press(bands[0], 1006);
     moveTo(bands[0], 1050);
-    const Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
-    moveTo(bands[0], 1106, modifiers);
+    moveTo(bands[0], 1106, Qt::KeyboardModifiers(modifiers));
     // The line shown while dragging (on the band below) is where the cut lands.
     const double shown = bands[1]->mapToScene(bands[1]->dragRect().topLeft()).y();
-    release(bands[0], 1106, modifiers); // the cut falls at 1100
+    release(bands[0], 1106, Qt::KeyboardModifiers(modifiers)); // the cut falls at 1100
     const double cut = bands[0]->sourceRect().bottom();
     QCOMPARE(bands[0]->mapToScene(bands[0]->cutRect().topLeft()).y(), shown);
-    if (alt) {
+    if (exact) {
         QCOMPARE(cut, 1100.0);
     } else {
         QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));

@@ -130,7 +130,7 @@ public:
     }
     QStringList keyBindingsForAction(const QString &) const override { return QStringList(); }
 
-    // The cut's row: setting it moves the cut as a drag with Alt would, within its window.
+    // The cut's row: setting it moves the cut as an exact drag would, within its window.
     QVariant currentValue() const override
     {
         PageItem *band = cut();

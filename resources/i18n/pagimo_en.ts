@@ -209,7 +209,7 @@
 使用指南：
 1.打开长图片文件，拖动到主窗口，或粘贴剪贴板上的图片；多张截图会拼接成一张长图。
 2.软件会自动按照纸张的比例切分长图片，切分线避开文字行。
-3.通过鼠标对两页之间的切分线进行微调（按住Alt精确放置）。
+3.通过鼠标对两页之间的切分线进行微调（按住Shift或Alt精确放置）。
 4.调整页边距至满意大小，或切换为每张四页。
 5.打印或输出为PDF文件。
 
@@ -227,7 +227,7 @@ Esc 取消正在进行的读取、保存或打印&#x3000;Ctrl+Q 退出
 Guide:
 1. Open a long picture, drop it on the main window, or paste a picture from the clipboard; several screenshots are joined into one long picture.
 2. Pagimo cuts the picture in the paper&apos;s proportion, each cut clear of text lines.
-3. Drag a cut line between two pages to adjust it (hold Alt to place it exactly).
+3. Drag a cut line between two pages to adjust it (hold Shift or Alt to place it exactly).
 4. Set the margins you like, or switch to four pages a sheet.
 5. Print, or save as a PDF file.
 
@@ -464,8 +464,8 @@ E-mail: %3</translation>
 <context>
     <name>PageItem</name>
     <message>
-        <source>拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动</source>
-        <translation>Drag to move the cut (hold Alt to place it exactly); select it with Tab and move it with Up and Down</translation>
+        <source>拖动以移动分割线（按住 Shift 或 Alt 精确放置）；Tab 选中后用上下键移动</source>
+        <translation>Drag to move the cut (hold Shift or Alt to place it exactly); select it with Tab and move it with Up and Down</translation>
     </message>
 </context>
 <context>
