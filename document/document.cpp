@@ -100,7 +100,9 @@ class LayoutCommand : public DocumentCommand
 {
 public:
     LayoutCommand(Document *document, Document::Layout layout)
-        : DocumentCommand(document, Document::tr("每张四页 / 每张一页"))
+        : DocumentCommand(document,
+                          layout == Document::FourUpLayout ? Document::tr("每张四页")
+                                                           : Document::tr("每张一页"))
         , before(document->layout())
         , after(layout)
     { }
