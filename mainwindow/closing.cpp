@@ -51,7 +51,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (closeAfterJob && !windowGone)
             job->cancel();
         closeAfterJob = true;
-        statusBar()->showMessage(closingNote());
+        // Short enough to be seen whole beside the job's progress; the rest in the tooltip.
+        showResting(closingNote());
+        statusBar()->setToolTip(closingTip());
         return;
     }
     // A window that is gone has nobody to ask.
@@ -83,7 +85,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 QString MainWindow::closingNote() const
 {
+    return job && job->kind() == OutputJob::Kind::Print ? tr("打印完成后关闭窗口")
+                                                        : tr("保存完成后关闭窗口");
+}
+
+QString MainWindow::closingTip() const
+{
     return job && job->kind() == OutputJob::Kind::Print
-            ? tr("正在完成打印，完成后关闭窗口…（再次关闭则取消打印）")
-            : tr("正在完成保存，完成后关闭窗口…（再次关闭则取消保存）");
+            ? tr("正在完成打印，完成后关闭窗口。再次关闭则取消打印。")
+            : tr("正在完成保存，完成后关闭窗口。再次关闭则取消保存。");
 }

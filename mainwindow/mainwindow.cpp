@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSizeGrip>
 #include <QSplitter>
@@ -71,7 +72,11 @@ MainWindow::MainWindow()
     splitterWidget->setSizes({40000, 60000});
     setCentralWidget(splitterWidget);
 
-    statusBar()->showMessage(tr("就绪"));
+    showResting(tr("就绪"));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &message) {
+        if (message.isEmpty() && !restingMessage.isEmpty())
+            statusBar()->showMessage(restingMessage);
+    });
     cancelButton = new QPushButton(tr("取消"));
     cancelButton->setToolTip(tr("停止正在进行的读取、保存或打印 (Esc)"));
     cancelButton->hide();
@@ -127,6 +132,12 @@ MainWindow::MainWindow()
         menuBar()->setFocus(Qt::ShortcutFocusReason);
         menuBar()->setActiveAction(menuBar()->actions().value(0));
     });
+    // The sheet list follows the band view, once the change is over: bands come and go while
+    // a scene is cleared or filled, and the view scrolls meanwhile.
+    connect(mainViewWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MainWindow::showSheetOfBandView, Qt::QueuedConnection);
+    connect(mainViewWidget, &MainView::focusedCutChanged, this, &MainWindow::showSheetOfBandView,
+            Qt::QueuedConnection);
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainViewWidget->viewport()->installEventFilter(this);
 }
@@ -202,6 +213,12 @@ void MainWindow::announce(const QString &text)
     notice->setAccessibleName(line);
     QAccessibleEvent alert(notice, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void MainWindow::showResting(const QString &text)
+{
+    restingMessage = text;
+    statusBar()->showMessage(text);
 }
 
 bool MainWindow::isBusy() const
@@ -383,7 +400,9 @@ void MainWindow::setBusy(const QString &text)
         QApplication::restoreOverrideCursor();
     cancelButton->setVisible(busy);
     acts->cancelAct->setEnabled(busy);
-    statusBar()->showMessage(busy ? text + QStringLiteral("…") : tr("就绪"));
+    showResting(busy ? text + QStringLiteral("…") : tr("就绪"));
+    if (!busy)
+        statusBar()->setToolTip(QString());
     mainViewWidget->setInteractive(!busy);
     leftViewWidget->setInteractive(!busy);
     updateActions();

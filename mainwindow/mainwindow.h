@@ -150,8 +150,13 @@ private:
     // with ahead the page being worked on (reading a page's text takes a while).
     void startJob(OutputJob *started, const QString &text, bool ahead = false);
     void onJobFinished(OutputJob::Outcome outcome);
-    // What the status bar says while a close waits for the running job.
+    // What the status bar says while a close waits for the running job, in short and (its
+    // tooltip) in full.
     QString closingNote() const;
+    QString closingTip() const;
+    // Says text in the status bar, and again whenever the bar has nothing else to say (a
+    // hovered entry's tip gone, a timed message over).
+    void showResting(const QString &text);
     void setBusy(const QString &text);
     void updateActions();
     void showFileNames();
@@ -161,6 +166,9 @@ private:
     // The folder remembered, else the picture's own, else home.
     QString lastFolder(const QString &remembered) const;
     void onCutMoved(int band);
+    // Scrolls the sheet list to the sheet the band view is on: that of the cut with the
+    // keyboard, else of the band in the view's middle.
+    void showSheetOfBandView();
     void onLayoutChanged(Document::Layout layout);
     QGraphicsScene *sceneOf(Document::Layout layout) const;
     // What the user must know of a failure: shown as a notice and kept in the status bar.
@@ -203,5 +211,7 @@ private:
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;
     QLabel *documentStatus = nullptr;
+    // What the status bar says when it has nothing else to: 就绪, or what the job is doing.
+    QString restingMessage;
     QLabel *zoomStatus = nullptr;
 };

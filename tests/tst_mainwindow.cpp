@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
+#include "views/previewitem.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
@@ -85,6 +88,10 @@ private slots:
     void ctrlWheelZooms();
     void zoomStepsGoTheirWay_data();
     void zoomStepsGoTheirWay();
+    void readyStaysAfterTips();
+    void sheetListFollowsBandView_data();
+    void sheetListFollowsBandView();
+    void undoNamesTheLayoutStep();
     void keysAreUnique();
     void paste_data();
     void paste();
@@ -792,6 +799,77 @@ void tst_MainWindow::zoomStepsGoTheirWay()
         for (QAction *look : {a.magnifyAct, a.reduceAct})
             QVERIFY(!look->iconText().contains(in->iconText()));
     }
+}
+
+// 就绪 comes back whenever the status bar has nothing else to say: after a hovered entry's tip,
+// after a zoom from the toolbar.
+void tst_MainWindow::readyStaysAfterTips()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, second));
+    window.actions().zoominAct->trigger();
+    for (const QString &tip : {window.actions().zoomoutAct->statusTip(), QString()}) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(&window, &event);
+    }
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("就绪"));
+}
+
+void tst_MainWindow::sheetListFollowsBandView_data()
+{
+    QTest::addColumn<bool>("fourUp");
+    QTest::addColumn<int>("cut"); // focused; -1: the band view scrolled to its end instead
+    QTest::newRow("scrolled to the end") << false << -1;
+    QTest::newRow("a cut focused") << false << 7;
+    QTest::newRow("four a sheet, scrolled to the end") << true << -1;
+}
+
+// The sheet list shows the sheet the band view is on, as it scrolls and as cuts take the
+// keyboard.
+void tst_MainWindow::sheetListFollowsBandView()
+{
+    QFETCH(bool, fourUp);
+    QFETCH(int, cut);
+    MainWindow window;
+    window.setAutoPage(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::textLines(700, 16000), dir.path(), "long.png")));
+    if (fourUp)
+        window.actions().twoColsAct->trigger();
+    const QList<PreviewItem *> &sheets = window.sheetItems(window.document()->layout());
+    int sheet = sheets.size() - 1;
+    if (cut < 0) {
+        QScrollBar *bar = window.mainView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    } else {
+        window.mainView()->setFocus(Qt::TabFocusReason);
+        window.mainView()->setFocusedCut(cut);
+        sheet = cut;
+    }
+    LeftView *left = window.leftView();
+    const auto shows = [left](const PreviewItem *item) {
+        return left->mapToScene(left->viewport()->rect())
+                .boundingRect()
+                .intersects(item->sceneBoundingRect());
+    };
+    QTRY_VERIFY(shows(sheets.at(sheet)));
+    QVERIFY(!shows(sheets.first()));
+}
+
+// The undo entry of a layout switch names what it does.
+void tst_MainWindow::undoNamesTheLayoutStep()
+{
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, second));
+    window.actions().twoColsAct->trigger();
+    QCOMPARE(window.document()->undoStack()->undoText(), QStringLiteral("每张四页"));
+    window.actions().twoColsAct->trigger();
+    QCOMPARE(window.document()->undoStack()->undoText(), QStringLiteral("每张一页"));
 }
 
 // Under the platform's own key bindings, no key sequence sits on two actions of the window, or

@@ -83,7 +83,10 @@ void MainView::setFocusedCut(int cut)
 {
     if (focused >= 0 && focused < bandItems.size())
         bandItems.at(focused)->setCutFocused(false);
+    const int before = focused;
     focused = cut >= 0 && cut < cuts() ? cut : -1;
+    if (focused != before)
+        emit focusedCutChanged(focused);
     if (focused < 0)
         return;
     PageItem *band = bandItems.at(focused);

@@ -46,6 +46,8 @@ public:
 
 signals:
     void zoomChanged(double zoom);
+    // The cut that has the keyboard changed; -1: none.
+    void focusedCutChanged(int cut);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -16,8 +16,12 @@
         <translation>Change margins</translation>
     </message>
     <message>
-        <source>每张四页 / 每张一页</source>
-        <translation>Four pages a sheet / one page a sheet</translation>
+        <source>每张四页</source>
+        <translation>Four pages a sheet</translation>
+    </message>
+    <message>
+        <source>每张一页</source>
+        <translation>One page a sheet</translation>
     </message>
     <message>
         <source>无法读取文件：%1</source>
@@ -361,12 +365,20 @@ E-mail: %3</translation>
         <translation>There are changes not saved as a PDF yet. Save them before opening another picture?</translation>
     </message>
     <message>
-        <source>正在完成保存，完成后关闭窗口…（再次关闭则取消保存）</source>
-        <translation>Finishing the save; the window closes when it is done… (close again to cancel the save)</translation>
+        <source>打印完成后关闭窗口</source>
+        <translation>closing after printing</translation>
     </message>
     <message>
-        <source>正在完成打印，完成后关闭窗口…（再次关闭则取消打印）</source>
-        <translation>Finishing the print; the window closes when it is done… (close again to cancel printing)</translation>
+        <source>保存完成后关闭窗口</source>
+        <translation>closing after the save</translation>
+    </message>
+    <message>
+        <source>正在完成打印，完成后关闭窗口。再次关闭则取消打印。</source>
+        <translation>Printing is being finished; the window closes when it is done. Close again to cancel printing.</translation>
+    </message>
+    <message>
+        <source>正在完成保存，完成后关闭窗口。再次关闭则取消保存。</source>
+        <translation>The save is being finished; the window closes when it is done. Close again to cancel the save.</translation>
     </message>
     <message>
         <source>有尚未保存为PDF的修改。退出前要保存吗？</source>
