@@ -36,6 +36,10 @@
         <translation>the picture is too large (%1 × %2 pixels) to be handled</translation>
     </message>
     <message>
+        <source>PDF文件已损坏或不完整，无法读取</source>
+        <translation>the PDF file is damaged or incomplete and cannot be read</translation>
+    </message>
+    <message>
         <source>这个PDF文件有密码保护</source>
         <translation>the PDF is password-protected</translation>
     </message>
@@ -481,6 +485,21 @@ E-mail: %3</translation>
     </message>
 </context>
 <context>
+    <name>FileReasons</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>没有读取这个文件的权限</source>
+        <translation>no permission to read this file</translation>
+    </message>
+</context>
+<context>
     <name>Printing</name>
     <message>
         <source>无法连接打印机</source>
@@ -516,6 +535,22 @@ E-mail: %3</translation>
     <message>
         <source>文件夹不存在：%1</source>
         <translation>the folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有写入这里的权限</source>
+        <translation>no permission to write here</translation>
+    </message>
+    <message>
+        <source>磁盘是只读的</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>that is a folder</translation>
     </message>
     <message>
         <source>磁盘空间不足</source>
