@@ -5,6 +5,7 @@
 
 #include "logging/logging.h"
 
+#include "document/filereasons.h"
 #include "document/paginator.h"
 #include "document/pngdecoder.h"
 #include "document/stitcher.h"
@@ -118,12 +119,19 @@ void tiffRemark(const char *module, const char *format, va_list arguments)
     qCDebug(lcLoad) << "libtiff:" << (module ? module : "") << text;
 }
 
+// Poppler's remarks on damaged or unusual PDFs go to the load log as well.
+void popplerRemark(const QString &message, const QVariant &)
+{
+    qCDebug(lcLoad) << "poppler:" << message;
+}
+
 void quietImageLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         TIFFSetWarningHandler(tiffRemark);
         TIFFSetErrorHandler(tiffRemark);
+        Poppler::setDebugErrorFunction(popplerRemark, QVariant());
     });
 }
 
@@ -184,7 +192,7 @@ Document::Decoder pngRefusal(PictureMemory::Use use)
 
 QString cannotRead(const QFile &file)
 {
-    return Document::tr("无法读取文件：%1").arg(file.errorString());
+    return Document::tr("无法读取文件：%1").arg(FileReasons::cannotRead(file));
 }
 
 // A picture's file, or standard input, read in two steps: the first bytes, which tell the kind
@@ -396,6 +404,7 @@ double pictureResolution(const QByteArray &bytes, const QSizeF &points)
 QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *errorString,
                  Document::Origin *source)
 {
+    quietImageLibraries();
     std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
     if (document && document->isLocked()) {
         report(error, errorString, Document::LoadError::Locked,
@@ -405,7 +414,8 @@ QImage decodePdf(const QByteArray &bytes, Document::LoadError *error, QString *e
     std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
                                                                              : nullptr);
     if (!page) {
-        report(error, errorString, Document::LoadError::NotAPicture, Document::loadFailureMessage());
+        report(error, errorString, Document::LoadError::NotAPicture,
+               Document::tr("PDF文件已损坏或不完整，无法读取"));
         return QImage();
     }
     // At 72 dpi a point is a pixel. A page too large for the budget at that resolution is
