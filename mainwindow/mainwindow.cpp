@@ -115,6 +115,8 @@ MainWindow::MainWindow()
     setAcceptDrops(true);
 
     notice = new PopUp(this);
+    // The empty view's hint gives way to a notice in the middle.
+    notice->installEventFilter(this);
 
     connectActions();
     connectDocument(doc);
@@ -361,6 +363,8 @@ void MainWindow::restoreWindowState()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == notice && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        mainViewWidget->setHintAtTop(event->type() == QEvent::Show);
     if (watched == mainViewWidget->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -130,6 +130,14 @@ void MainView::setHint(const QString &text)
     viewport()->update();
 }
 
+void MainView::setHintAtTop(bool top)
+{
+    if (hintAtTop == top)
+        return;
+    hintAtTop = top;
+    viewport()->update();
+}
+
 void MainView::drawForeground(QPainter *painter, const QRectF &)
 {
     drawFocusFrame(this, painter);
@@ -140,7 +148,9 @@ void MainView::drawForeground(QPainter *painter, const QRectF &)
     painter->resetTransform();
     painter->setPen(palette().color(QPalette::WindowText));
     painter->drawText(viewport()->rect().adjusted(24, 24, -24, -24),
-                      Qt::AlignCenter | Qt::TextWordWrap, hint);
+                      (hintAtTop ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter)
+                              | Qt::TextWordWrap,
+                      hint);
     painter->restore();
 }
 

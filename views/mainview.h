@@ -39,8 +39,10 @@ public:
     int focusedCut() const { return focused; }
     const QList<PageItem *> &bands() const { return bandItems; }
     void setFocusedCut(int cut);
-    // What an empty view says, in its middle.
+    // What an empty view says, in its middle; or at its top while something else (a notice)
+    // stands in the middle.
     void setHint(const QString &text);
+    void setHintAtTop(bool top);
     // A keyboard step of the cut: this share of a band.
     static constexpr double cutStep = 0.05;
 
@@ -71,6 +73,7 @@ private:
     QList<PageItem *> bandItems;
     int focused = -1;
     QString hint;
+    bool hintAtTop = false;
     // How many cuts there are: every band but the last has one below it.
     int cuts() const { return qMax(0, int(bandItems.size()) - 1); }
 };
