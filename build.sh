@@ -9,7 +9,7 @@ mode=${1:-run}
 packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools
           libqt5svg5-dev libpoppler-qt5-dev libdeflate-dev libspng-dev libisal-dev libqpdf-dev
           libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev liblz4-dev
-          libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
+          libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
           qttranslations5-l10n qt5-image-formats-plugins kimageformat-plugins
           fonts-noto-cjk fonts-liberation)
 case "$mode" in
