@@ -151,8 +151,14 @@ QRect lightRowStrip(const QRectF &band, const QRect &picture)
 double lightRowOffset(const QImage &picture, const QRectF &band)
 {
     const QRect scan = lightRowStrip(band, picture.rect());
-    const unsigned int row = scan.isEmpty() ? 0 : findCutRow(rowsOf(picture, scan));
-    return row - 0.3 * band.height() / 2;
+    return scan.isEmpty() ? 0 : offsetToRow(scan, findCutRow(rowsOf(picture, scan)), band);
+}
+
+double offsetToRow(const QRect &strip, unsigned int row, const QRectF &band)
+{
+    if (strip.isEmpty())
+        return 0;
+    return strip.y() + double(row) - band.bottom();
 }
 
 int inkPixels(const QImage &picture, int y)

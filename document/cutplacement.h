@@ -29,6 +29,9 @@ QRect lightRowStrip(const QRectF &band, const QRect &picture);
 // How far the cut at the foot of band should move: to findCutRow's row in a strip of 30 % of
 // the band height centred on the cut. Rows below the picture are not scanned.
 double lightRowOffset(const QImage &picture, const QRectF &band);
+// How far the cut at the foot of band moves to stand on row (counted from the strip's top) of
+// strip: whole rows when the band ends on a whole row. 0 for an empty strip.
+double offsetToRow(const QRect &strip, unsigned int row, const QRectF &band);
 
 // The pixels of a row that differ from the row's dominant colour by more than inkTolerance.
 int inkPixels(const QImage &picture, int row);

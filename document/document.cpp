@@ -283,17 +283,8 @@ void Document::fail(PictureReader::LoadError error, const QString &errorString)
 
 void Document::recordPlacement()
 {
-    if (m_pagination.placement != Pagination::Placement::LightRows)
-        return;
-    // The cuts were placed while loading; the history can take them back to every band height.
-    QVector<Pagination::Band> nominal = m_pagination.bands;
-    const int height = m_pagination.bandHeight();
-    for (int i = 0; i < nominal.size(); ++i) {
-        nominal[i].source = QRectF(0, double(i) * height, m_picture.size().width(), height);
-        nominal[i].autoCutOffset = -m_pagination.bands.at(i).autoCutOffset;
-    }
-    m_undoStack->push(new BandsCommand(this, tr("自动分页"), nominal,
-                                       Pagination::pageRatioOf(m_pagination.paper)));
+    // The cuts as placed while loading are the document as it opened: the bottom of the
+    // history, not a step that undo takes back.
     m_undoStack->setClean();
 }
 

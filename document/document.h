@@ -84,8 +84,8 @@ public:
     QString textLanguages() const { return m_textLanguages; }
     void setTextLanguages(const QString &languages) { m_textLanguages = languages; }
 
-    // The user's edits, each an undoable command in undoStack(); a load starts it afresh, with
-    // the placement of the cuts as its first step, and marks that state clean.
+    // The user's edits, each an undoable command in undoStack(); a load starts it afresh and
+    // empty, the cuts as placed being the state it marks clean.
     QUndoStack *undoStack() const { return m_undoStack; }
     // Moves a cut by hand (a drag): the band below gives up or takes the difference.
     void editCut(int band, double delta);
@@ -125,7 +125,7 @@ private:
     // Whether a picture of this size cannot be a document: the error says why.
     bool refused(const QSize &size);
     void clear(const Picture &picture, const QStringList &files);
-    // Makes the cuts' placement at load the first step of the history.
+    // Makes the document as loaded, its cuts placed, the clean bottom of the history.
     void recordPlacement();
 
     // A picture whose rows arrive while it decodes (load() for output that passes rows on): the

@@ -83,7 +83,9 @@ class LayoutCommand : public DocumentCommand
 {
 public:
     LayoutCommand(Document *document, Pagination::Layout layout)
-        : DocumentCommand(document, Document::tr("每张四页 / 每张一页"))
+        : DocumentCommand(document,
+                          layout == Pagination::FourUpLayout ? Document::tr("每张四页")
+                                                             : Document::tr("每张一页"))
         , before(document->pagination().layout)
         , after(layout)
     { }

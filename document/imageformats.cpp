@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 
+#include <poppler-qt5.h>
 #include <tiffio.h>
 
 #include <QImageIOHandler>
@@ -27,6 +28,12 @@ void tiffRemark(const char *module, const char *format, va_list arguments)
     qCDebug(lcLoad) << "libtiff:" << (module ? module : "") << text;
 }
 
+// Poppler's remarks on damaged or unusual PDFs go to the load log as well.
+void popplerRemark(const QString &message, const QVariant &)
+{
+    qCDebug(lcLoad) << "poppler:" << message;
+}
+
 } // namespace
 
 void quietLibraries()
@@ -35,6 +42,7 @@ void quietLibraries()
     std::call_once(once, [] {
         TIFFSetWarningHandler(tiffRemark);
         TIFFSetErrorHandler(tiffRemark);
+        Poppler::setDebugErrorFunction(popplerRemark, QVariant());
     });
 }
 

@@ -4,6 +4,7 @@
 #include "document/picturememory.h"
 #include "document/picturestore.h"
 
+#include <cmath>
 #include <cstring>
 
 Paginator::Paginator(Pagination::Placement placement, const QSize &size, Pagination::Paper paper)
@@ -25,6 +26,9 @@ Paginator::Paginator(Pagination::Placement placement, const QSize &size, Paginat
 void Paginator::moveCut(QVector<Pagination::Band> &bands, int band, double delta, double *ratio)
 {
     QRectF &source = bands[band].source;
+    // Cuts stand on whole rows, wherever the move came from (a drop between two screen pixels,
+    // a share of a band).
+    delta = std::round(source.bottom() + delta) - source.bottom();
     const double taller = source.height() + delta;
     source.setHeight(taller);
     if (source.width() / taller < *ratio)

@@ -3,6 +3,7 @@
 #include "logging/logging.h"
 
 #include "document/document.h"
+#include "document/imageformats.h"
 
 #include <poppler-qt5.h>
 #include <qpdf/QPDF.hh>
@@ -59,6 +60,7 @@ double pictureResolution(const QByteArray &bytes, const QSizeF &points)
 
 QImage render(const QByteArray &bytes, LoadError *error, QString *errorString, Origin *source)
 {
+    ImageFormats::quietLibraries();
     std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
     if (document && document->isLocked()) {
         report(error, errorString, LoadError::Locked, Document::tr("这个PDF文件有密码保护"));
@@ -67,7 +69,8 @@ QImage render(const QByteArray &bytes, LoadError *error, QString *errorString, O
     std::unique_ptr<Poppler::Page> page(document && document->numPages() > 0 ? document->page(0)
                                                                              : nullptr);
     if (!page) {
-        report(error, errorString, LoadError::NotAPicture, loadFailureMessage());
+        report(error, errorString, LoadError::NotAPicture,
+               Document::tr("PDF文件已损坏或不完整，无法读取"));
         return QImage();
     }
     // At 72 dpi a point is a pixel. A page too large for the budget at that resolution is

@@ -27,8 +27,9 @@ double Picture::lightRowOffset(const QRectF &band) const
         return CutPlacement::lightRowOffset(m_image, band);
     // The same scan, on the strip's rows alone.
     const QRect strip = CutPlacement::lightRowStrip(band, rect());
-    const unsigned int row = strip.isEmpty() ? 0 : CutPlacement::findCutRow(rows(strip));
-    return row - 0.3 * band.height() / 2;
+    return strip.isEmpty()
+            ? 0
+            : CutPlacement::offsetToRow(strip, CutPlacement::findCutRow(rows(strip)), band);
 }
 
 QVector<Pagination::Band> Picture::paginate(Pagination::Placement placement,

@@ -3,6 +3,7 @@
 #include "logging/logging.h"
 
 #include "document/document.h"
+#include "document/filereasons.h"
 #include "document/imageformats.h"
 #include "document/jpegcheck.h"
 #include "document/pdfpage.h"
@@ -58,7 +59,7 @@ Decoder pngRefusal(PictureMemory::Use use)
 
 QString cannotRead(const QFile &file)
 {
-    return Document::tr("无法读取文件：%1").arg(file.errorString());
+    return Document::tr("无法读取文件：%1").arg(FileReasons::cannotRead(file));
 }
 
 // A picture's file, or standard input, read in two steps: the first bytes, which tell the kind

@@ -22,6 +22,8 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <algorithm>
+
 void MainWindow::loadFile(const QString &path)
 {
     loadFiles({path});
@@ -287,6 +289,30 @@ void MainWindow::onCutMoved(int band)
         bands.at(band + 1)->syncGeometry();
     for (PreviewItem *preview : bands.at(band)->getPreviews())
         preview->refresh();
+}
+
+void MainWindow::showSheetOfBandView()
+{
+    if (bands.isEmpty() || shown != doc)
+        return;
+    int band = mainViewWidget->focusedCut();
+    if (band < 0) {
+        // Bands stand top to bottom: the last that begins above the middle holds it.
+        const double middle =
+                mainViewWidget->mapToScene(mainViewWidget->viewport()->rect().center()).y();
+        const auto after =
+                std::upper_bound(bands.cbegin(), bands.cend(), middle,
+                                 [](double y, const PageItem *item) { return y < item->y(); });
+        band = qMax(0, int(after - bands.cbegin()) - 1);
+    }
+    const QVector<Pagination::Sheet> &sheets = doc->pagination().sheets();
+    const QList<PreviewItem *> &items = sheetItems(doc->pagination().layout);
+    for (int i = 0; i < sheets.size() && i < items.size(); ++i) {
+        if (sheets.at(i).bands.contains(band)) {
+            leftViewWidget->ensureVisible(items.at(i), 0, 20);
+            return;
+        }
+    }
 }
 
 void MainWindow::onLayoutChanged(Pagination::Layout layout)

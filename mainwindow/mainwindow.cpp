@@ -1,9 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
 #include "document/documentloader.h"
-#include "document/picturestore.h"
-#include "logging/logging.h"
-#include "mainwindow/outputdialogs.h"
 #include "mainwindow/usersettings.h"
 #include "mainwindow/windowactions.h"
 #include "updater/fvupdater.h"
@@ -17,22 +14,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSizeGrip>
 #include <QSplitter>
@@ -84,7 +72,11 @@ MainWindow::MainWindow()
     splitterWidget->setSizes({40000, 60000});
     setCentralWidget(splitterWidget);
 
-    statusBar()->showMessage(tr("就绪"));
+    showResting(tr("就绪"));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &message) {
+        if (message.isEmpty() && !restingMessage.isEmpty())
+            statusBar()->showMessage(restingMessage);
+    });
     cancelButton = new QPushButton(tr("取消"));
     cancelButton->setToolTip(tr("停止正在进行的读取、保存或打印 (Esc)"));
     cancelButton->hide();
@@ -123,6 +115,8 @@ MainWindow::MainWindow()
     setAcceptDrops(true);
 
     notice = new PopUp(this);
+    // The empty view's hint gives way to a notice in the middle.
+    notice->installEventFilter(this);
 
     connectActions();
     connectDocument(doc);
@@ -130,6 +124,8 @@ MainWindow::MainWindow()
             [this](bool clean) { setWindowModified(!clean); });
     connect(mainViewWidget, &MainView::zoomChanged, this, [this](double zoom) {
         zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
+        // Each zoom step is offered while it can go its way.
+        updateActions();
     });
     mainViewWidget->setHint(tr("打开一张长图片（Ctrl+O），把它拖到这里，或粘贴（Ctrl+V）"));
     // F10 goes to the menu bar, as on every desktop.
@@ -138,6 +134,12 @@ MainWindow::MainWindow()
         menuBar()->setFocus(Qt::ShortcutFocusReason);
         menuBar()->setActiveAction(menuBar()->actions().value(0));
     });
+    // The sheet list follows the band view, once the change is over: bands come and go while
+    // a scene is cleared or filled, and the view scrolls meanwhile.
+    connect(mainViewWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MainWindow::showSheetOfBandView, Qt::QueuedConnection);
+    connect(mainViewWidget, &MainView::focusedCutChanged, this, &MainWindow::showSheetOfBandView,
+            Qt::QueuedConnection);
     // Ctrl and the wheel zoom the bands, as in every viewer.
     mainViewWidget->viewport()->installEventFilter(this);
 }
@@ -215,6 +217,12 @@ void MainWindow::announce(const QString &text)
     QAccessible::updateAccessibility(&alert);
 }
 
+void MainWindow::showResting(const QString &text)
+{
+    restingMessage = text;
+    statusBar()->showMessage(text);
+}
+
 bool MainWindow::isBusy() const
 {
     return loader || job;
@@ -228,53 +236,6 @@ bool MainWindow::hasUnsavedEdits() const
 QGraphicsScene *MainWindow::currentLeftScene() const
 {
     return sceneOf(doc->pagination().layout);
-}
-
-void MainWindow::onOpenClicked()
-{
-    qCDebug(lcUi) << "onOpen";
-    // Several pictures may be chosen at once: a screenshot series is joined into one.
-    const QStringList paths =
-            OutputDialogs::askPictures(this, lastFolder(UserSettings().lastOpenFolder()));
-    if (paths.isEmpty())
-        return;
-    // The open dialog starts where the last picture came from; Save keeps its own folder.
-    UserSettings().setLastOpenFolder(QFileInfo(paths.first()).absolutePath());
-    replaceDocument([this, paths] { loadFiles(paths); });
-}
-
-void MainWindow::replaceDocument(const std::function<void()> &open)
-{
-    pendingOpen = nullptr;
-    if (!hasUnsavedEdits() || isBusy()) {
-        open();
-        return;
-    }
-    // Edits would be lost without a word: ask, as quitting does.
-    switch (askToSave(tr("打开"), tr("有尚未保存为PDF的修改。打开新的图片前要保存吗？"))) {
-    case QMessageBox::Save:
-        // Opened once the save succeeds; a cancelled or failed save opens nothing.
-        pendingOpen = open;
-        onSaveClicked();
-        break;
-    case QMessageBox::Discard:
-        open();
-        break;
-    default:
-        break;
-    }
-}
-
-int MainWindow::askToSave(const QString &title, const QString &question)
-{
-    QMessageBox box(QMessageBox::Question, title, question,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Save);
-    // Each answer has its access key.
-    box.button(QMessageBox::Save)->setText(tr("保存(&S)"));
-    box.button(QMessageBox::Discard)->setText(tr("不保存(&D)"));
-    box.button(QMessageBox::Cancel)->setText(tr("取消(&C)"));
-    return box.exec();
 }
 
 void MainWindow::onHelpClicked()
@@ -297,22 +258,15 @@ void MainWindow::onShrinkClicked()
     doc->editMarginsTo(doc->pagination().margins() + Pagination::marginStep);
 }
 
+// The toolbar's pair and the keys' pair step the one zoom the view shows, each its own way.
 void MainWindow::onZoominClicked()
 {
-    const double r = mainViewWidget->widthRatio();
-    if (0.9 > r) {
-        mainViewWidget->setWidthRatio(r + 0.05);
-        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
-    }
+    mainViewWidget->stepWidthRatio(1);
 }
 
 void MainWindow::onZoomoutClicked()
 {
-    const double r = mainViewWidget->widthRatio();
-    if (r > 0.45) {
-        mainViewWidget->setWidthRatio(r - 0.05);
-        mainViewWidget->fitToWidth(mainViewWidget->viewport()->width());
-    }
+    mainViewWidget->stepWidthRatio(-1);
 }
 
 void MainWindow::onExitClicked()
@@ -328,7 +282,7 @@ void MainWindow::onPaperChosen(Pagination::Paper paper)
         acts->showPaper(doc->pagination().paper);
         return;
     }
-    UserSettings().setPaper(paper);
+    // Remembered as the window closes: a choice undone or discarded is not.
     doc->editPaper(paper);
 }
 
@@ -375,45 +329,6 @@ void MainWindow::onUpdateAtStartToggled(bool on)
                 tr("无法保存“启动时检查更新”的设置。"));
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    if (job) {
-        // The save or print under way ends first, and the window closes after it. Asked again,
-        // the job is cancelled.
-        event->ignore();
-        if (closeAfterJob)
-            job->cancel();
-        closeAfterJob = true;
-        statusBar()->showMessage(closingNote());
-        return;
-    }
-    if (hasUnsavedEdits()) {
-        switch (askToSave(tr("退出"), tr("有尚未保存为PDF的修改。退出前要保存吗？"))) {
-        case QMessageBox::Save:
-            // Closed once the save succeeds; a cancelled or failed save keeps the window.
-            event->ignore();
-            pendingOpen = [this] { close(); };
-            onSaveClicked();
-            return;
-        case QMessageBox::Discard:
-            break;
-        default:
-            event->ignore();
-            return;
-        }
-    }
-    cancelLoad();
-    UserSettings().setWindow(saveGeometry(), saveState());
-    event->accept();
-}
-
-QString MainWindow::closingNote() const
-{
-    return job && job->kind() == OutputJob::Kind::Print
-            ? tr("正在完成打印，完成后关闭窗口…（再次关闭则取消打印）")
-            : tr("正在完成保存，完成后关闭窗口…（再次关闭则取消保存）");
-}
-
 void MainWindow::restoreWindowState()
 {
     const UserSettings settings;
@@ -448,6 +363,8 @@ void MainWindow::restoreWindowState()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == notice && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        mainViewWidget->setHintAtTop(event->type() == QEvent::Show);
     if (watched == mainViewWidget->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -478,91 +395,6 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent *event)
-{
-    event->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent *event)
-{
-    // The drop's data lives only as long as the event, and the opening may wait for a save:
-    // what it carries is taken now, and kept as long as the opening is pending.
-    auto copy = std::make_shared<QMimeData>();
-    const QMimeData *data = event->mimeData();
-    for (const QString &format : data->formats())
-        copy->setData(format, data->data(format));
-    if (data->hasImage())
-        copy->setImageData(data->imageData());
-    copy->setUrls(data->urls());
-    replaceDocument([this, copy] { openMimeData(copy.get()); });
-}
-
-bool MainWindow::openMimeData(const QMimeData *data)
-{
-    if (!data)
-        return false;
-    QStringList paths;
-    const QList<QUrl> urls = data->urls();
-    for (const QUrl &url : urls) {
-#ifdef Q_OS_WIN
-        const QString text = url.toString();
-        if (!text.startsWith(QLatin1String("file:///")))
-            continue;
-        paths << text.mid(8);
-#else
-        // A file URL that names a host is a network share, not a local file.
-        if (!url.isLocalFile() || !url.host().isEmpty())
-            continue;
-        paths << url.toLocalFile();
-#endif
-    }
-    if (!paths.isEmpty()) {
-        loadFiles(paths);
-        return true;
-    }
-    // A picture itself: from a screenshot tool, or dragged out of a web page.
-    if (data->hasImage()) {
-        const QImage picture = qvariant_cast<QImage>(data->imageData());
-        if (!picture.isNull()) {
-            loadPicture(picture, tr("粘贴的图片"));
-            return true;
-        }
-    }
-    return false;
-}
-
-void MainWindow::onPasteClicked()
-{
-    replaceDocument([this] {
-        if (!openMimeData(QGuiApplication::clipboard()->mimeData()))
-            reportError(tr("剪贴板上没有可以打开的图片或文件"));
-    });
-}
-
-void MainWindow::loadPicture(const QImage &picture, const QString &title)
-{
-    if (job) {
-        reportError(tr("正在保存或打印，请等它结束或取消后再打开"));
-        return;
-    }
-    cancelLoad();
-    if (!DecodingBudget::withinBudget(picture.size())) {
-        reportError(DecodingBudget::tooLargeMessage(picture.size()));
-        return;
-    }
-    auto *pasted = new Document(this);
-    doc->setPlacement(placement());
-    pasted->carryOver(*doc);
-    // Kept compressed, as a loaded picture is.
-    std::shared_ptr<PictureStore> store = PictureStore::fromImage(picture);
-    if (!pasted->setPicture(std::move(store), title)) {
-        reportError(pasted->errorString());
-        delete pasted;
-        return;
-    }
-    takeDocument(pasted);
-}
-
 // While a job runs the window stays live, but the document holds still: no edit, no other job.
 void MainWindow::setBusy(const QString &text)
 {
@@ -573,7 +405,9 @@ void MainWindow::setBusy(const QString &text)
         QApplication::restoreOverrideCursor();
     cancelButton->setVisible(busy);
     acts->cancelAct->setEnabled(busy);
-    statusBar()->showMessage(busy ? text + QStringLiteral("…") : tr("就绪"));
+    showResting(busy ? text + QStringLiteral("…") : tr("就绪"));
+    if (!busy)
+        statusBar()->setToolTip(QString());
     mainViewWidget->setInteractive(!busy);
     leftViewWidget->setInteractive(!busy);
     updateActions();
@@ -583,61 +417,19 @@ void MainWindow::updateActions()
 {
     const WindowActions &a = *acts;
     const bool ready = !doc->isEmpty() && !isBusy() && shown == doc;
-    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.zoominAct, a.zoomoutAct,
-                            a.magnifyAct, a.reduceAct, a.fitWidthAct, a.pageNumbersAct})
+    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.fitWidthAct, a.pageNumbersAct})
         action->setEnabled(ready);
+    const double zoom = mainViewWidget->zoom();
+    a.zoominAct->setEnabled(ready && mainViewWidget->canStepWidthRatio(1));
+    a.zoomoutAct->setEnabled(ready && mainViewWidget->canStepWidthRatio(-1));
+    a.magnifyAct->setEnabled(ready && zoom < MainView::maxZoom * 0.999);
+    a.reduceAct->setEnabled(ready && zoom > MainView::minZoom * 1.001);
     a.pageNumbersAct->setChecked(doc->pagination().showPageNumbers);
     a.extandAct->setEnabled(ready && doc->pagination().margins() > 0);
     a.shrinkAct->setEnabled(ready && doc->pagination().margins() < Pagination::maxMargins);
     undoGroup->setActiveStack(isBusy() ? nullptr : doc->undoStack());
     a.pageBreaksAct->setEnabled(!isBusy());
     a.paperMenu->setEnabled(!isBusy());
-}
-
-QString MainWindow::lastFolder(const QString &remembered) const
-{
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
-        return remembered;
-    const QString picture = doc->fileName();
-    if (!picture.isEmpty() && picture != QLatin1String("-"))
-        return QFileInfo(picture).absolutePath();
-    return QDir::homePath();
-}
-
-void MainWindow::addRecent(const QStringList &files)
-{
-    if (files.isEmpty() || files.contains(QStringLiteral("-")))
-        return;
-    QStringList absolute;
-    for (const QString &file : files)
-        absolute << QFileInfo(file).absoluteFilePath();
-    const QString entry = absolute.join(QLatin1Char('\n'));
-    UserSettings settings;
-    QStringList recent = settings.recentFiles();
-    recent.removeAll(entry);
-    recent.prepend(entry);
-    settings.setRecentFiles(recent);
-    fillRecentMenu();
-}
-
-void MainWindow::fillRecentMenu()
-{
-    QMenu *menu = acts->recentMenu;
-    menu->clear();
-    const QStringList recent = UserSettings().recentFiles();
-    for (const QString &entry : recent) {
-        const QStringList files = entry.split(QLatin1Char('\n'));
-        QString text = QFileInfo(files.first()).fileName().replace(QLatin1Char('&'), "&&");
-        if (files.size() > 1)
-            text = tr("%1 等%2张").arg(text).arg(files.size());
-        // Numbered, so that each has its access key.
-        QAction *action =
-                menu->addAction(QStringLiteral("&%1 %2").arg(menu->actions().size() + 1).arg(text));
-        action->setToolTip(files.join(QLatin1Char('\n')));
-        connect(action, &QAction::triggered, this,
-                [this, files] { replaceDocument([this, files] { loadFiles(files); }); });
-    }
-    menu->setEnabled(!recent.isEmpty());
 }
 
 void MainWindow::updateDocumentStatus()

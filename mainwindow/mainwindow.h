@@ -105,6 +105,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Notices the window system destroying the window outright (X11).
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -148,8 +150,13 @@ private:
     // with ahead the page being worked on (reading a page's text takes a while).
     void startJob(OutputJob *started, const QString &text, bool ahead = false);
     void onJobFinished(OutputJob::Outcome outcome);
-    // What the status bar says while a close waits for the running job.
+    // What the status bar says while a close waits for the running job, in short and (its
+    // tooltip) in full.
     QString closingNote() const;
+    QString closingTip() const;
+    // Says text in the status bar, and again whenever the bar has nothing else to say (a
+    // hovered entry's tip gone, a timed message over).
+    void showResting(const QString &text);
     void setBusy(const QString &text);
     void updateActions();
     void showFileNames();
@@ -159,6 +166,9 @@ private:
     // The folder remembered, else the picture's own, else home.
     QString lastFolder(const QString &remembered) const;
     void onCutMoved(int band);
+    // Scrolls the sheet list to the sheet the band view is on: that of the cut with the
+    // keyboard, else of the band in the view's middle.
+    void showSheetOfBandView();
     void onLayoutChanged(Pagination::Layout layout);
     QGraphicsScene *sceneOf(Pagination::Layout layout) const;
     // What the user must know of a failure: shown as a notice and kept in the status bar.
@@ -191,6 +201,9 @@ private:
     OutputJob *job = nullptr;
     // Close once the running job ends (a close asked while it ran).
     bool closeAfterJob = false;
+    // The window system destroyed the window: nothing can be shown or asked any more, and the
+    // window closes as soon as the job under way (if any) has ended.
+    bool windowGone = false;
     QPushButton *cancelButton = nullptr;
     // What to do once the save asked for before it succeeds (open another picture, quit).
     std::function<void()> pendingOpen;
@@ -198,5 +211,7 @@ private:
     QList<PreviewItem *> singleSheets;
     QList<PreviewItem *> fourUpSheets;
     QLabel *documentStatus = nullptr;
+    // What the status bar says when it has nothing else to: 就绪, or what the job is doing.
+    QString restingMessage;
     QLabel *zoomStatus = nullptr;
 };

@@ -60,11 +60,13 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     zoomoutAct =
             makeAction(this, QStringLiteral("zoomout"), tr("缩小(&O)"), tr("缩小画布显示更多图片"));
 
-    // A close look, from the keyboard (and Ctrl with the wheel): up to 4 screen pixels a picture
-    // pixel. The toolbar's buttons keep to shares of the view's width.
-    magnifyAct = makeAction(this, QString(), tr("放大查看(&M)"), QString());
+    // A close look, from the keyboard (and Ctrl with the wheel): a quarter closer a step, up to
+    // 4 screen pixels a picture pixel. The toolbar's buttons step the same zoom through shares
+    // of the view's width.
+    magnifyAct = makeAction(this, QString(), tr("拉近(&M)"),
+                            tr("拉近查看细节，最多每个图片像素占4个屏幕像素"));
     magnifyAct->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(tr("Ctrl+="))});
-    reduceAct = makeAction(this, QString(), tr("缩小查看(&E)"), QString());
+    reduceAct = makeAction(this, QString(), tr("拉远(&E)"), tr("拉远，一次看到更多页面"));
     reduceAct->setShortcut(QKeySequence(QKeySequence::ZoomOut));
     fitWidthAct = makeAction(this, QString(), tr("适合宽度(&W)"), QString());
     fitWidthAct->setShortcut(QKeySequence(tr("Ctrl+0")));

@@ -2,6 +2,7 @@
 
 #include "ocr/bandimage.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -26,8 +28,17 @@ struct Engine
     bool ready = false;
 };
 
+// Leptonica, the engine's picture library, writes its remarks on odd pictures ("box outside
+// rectangle") straight to the terminal: they go to the job log instead.
+void leptonicaRemark(const char *text)
+{
+    qCDebug(lcRead) << "leptonica:" << QByteArray(text).trimmed();
+}
+
 Engine *engineFor(const QString &languages, const QString &dataFolder)
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { leptSetStderrHandler(leptonicaRemark); });
     thread_local std::unique_ptr<Engine> engine;
     if (engine && engine->languages == languages && engine->folder == dataFolder)
         return engine->ready ? engine.get() : nullptr;

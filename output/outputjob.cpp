@@ -4,8 +4,6 @@
 #include "logging/logging.h"
 #include "output/printing.h"
 
-#include <QCoreApplication>
-#include <QPainter>
 #include <QPrinter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -68,19 +66,8 @@ void OutputJob::start()
         return;
     }
     QPrinter *printer = m_printer.get();
-    m_watcher.setFuture(QtConcurrent::run([=] {
-        QPainter painter;
-        if (!painter.begin(printer)) {
-            *error = QCoreApplication::translate("OutputJob", "无法连接打印机");
-            return false;
-        }
-        painter.setRenderHint(QPainter::LosslessImageRendering);
-        const bool printed = Printing::printSheets(*document, &painter, printer, progress, cancel);
-        if (!printed)
-            printer->abort();
-        painter.end();
-        return printed;
-    }));
+    m_watcher.setFuture(QtConcurrent::run(
+            [=] { return Printing::print(*document, printer, progress, error, cancel); }));
 }
 
 void OutputJob::cancel()

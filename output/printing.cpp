@@ -121,6 +121,59 @@ bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
     return true;
 }
 
+bool print(const Document &document, QPrinter *printer, const Progress &progress, QString *error,
+           const std::atomic_bool *cancel)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString chosen =
+            printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    std::unique_ptr<ReplacementFile> replacement;
+    if (!chosen.isEmpty()) {
+        QString problem;
+        const QString target = ReplacementFile::resolveTarget(chosen, &problem);
+        if (target.isEmpty())
+            return fail(problem);
+        problem = refusedTarget(target);
+        if (!problem.isEmpty())
+            return fail(problem);
+        replacement = std::make_unique<ReplacementFile>(target);
+        if (!replacement->open(&problem))
+            return fail(problem);
+        printer->setOutputFileName(replacement->temporaryPath());
+    }
+    int pages = 0;
+    const Progress counted = [&pages, &progress](int done, int total) {
+        pages = done;
+        if (progress)
+            progress(done, total);
+    };
+    QPainter painter;
+    bool printed = painter.begin(printer);
+    if (printed) {
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        printed = printSheets(document, &painter, printer, counted, cancel);
+        if (!printed)
+            printer->abort();
+        painter.end();
+    }
+    // The printer is the caller's, and shows the name chosen in its next dialog.
+    if (replacement)
+        printer->setOutputFileName(chosen);
+    if (!printed) {
+        if (cancel && cancel->load())
+            return false;
+        return fail(QCoreApplication::translate("Printing", "无法连接打印机"));
+    }
+    if (replacement)
+        return replacement->commit([pages](const QString &path) { return checkPdf(path, pages); },
+                                   error);
+    return true;
+}
+
 PdfOutput::PdfOutput() = default;
 PdfOutput::~PdfOutput() = default;
 

@@ -26,6 +26,14 @@ using Progress = std::function<void(int, int)>;
 bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress = Progress(), const std::atomic_bool *cancel = nullptr);
 
+// Prints the sheets of the printer's page range as printSheets() does, from the start of the
+// job to its end. Qt's print to a PDF file goes to a file beside the chosen one first, put in
+// its place only once whole, as a save does: a cancelled or failed print leaves no partial PDF,
+// and the file it would replace as it was. False, with error set unless cancelled, when it
+// fails or cancel was set before the last sheet.
+bool print(const Document &document, QPrinter *printer, const Progress &progress = Progress(),
+           QString *error = nullptr, const std::atomic_bool *cancel = nullptr);
+
 // Why fileName may not be replaced by a PDF: it is a file with other content (a picture, a
 // document), which a slip of the output name must not destroy. Empty when it may: a new name,
 // an empty file or a PDF.

@@ -217,6 +217,14 @@ QString ReplacementFile::systemReason(int error)
 {
     if (error == ENOSPC)
         return tr("磁盘空间不足");
+    if (error == EACCES || error == EPERM)
+        return tr("没有写入这里的权限");
+    if (error == EROFS)
+        return tr("磁盘是只读的");
+    if (error == ENOENT)
+        return tr("文件夹不存在");
+    if (error == EISDIR)
+        return tr("这是一个文件夹");
 #ifdef EDQUOT
     if (error == EDQUOT)
         return tr("超出了磁盘配额");

@@ -19,6 +19,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan --target "${tests[@]}"
 
 export QT_QPA_PLATFORM=offscreen
+# Printing is checked here too, through the CUPS queue that build.sh test makes: its variables
+# stay in that process, so the queue is found (or made) again unless they were handed on.
+if [ -z "${PAGIMO_CUPS_QUEUE:-}" ]; then
+    if cups_out=$(tests/cupsqueue.sh); then
+        export PAGIMO_CUPS_QUEUE=PagimoPDF PAGIMO_CUPS_PDF_DIR="$cups_out"
+    else
+        echo "No CUPS queue here: the tests that print through one are skipped."
+    fi
+fi
 for test in "${tests[@]}"; do
     echo "$test (sanitized)"
     build-asan/tests/"$test"

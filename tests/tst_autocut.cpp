@@ -106,7 +106,7 @@ private slots:
     void unplacedOffsetScansAgain();
     void switchedOff();
     void textPages_data();
-    void lightRowsOnTextPages_data() { textPages_data(); }
+    void lightRowsOnTextPages_data();
     void lightRowsOnTextPages();
     void pageBreaks_data();
     void pageBreaks();
@@ -253,17 +253,33 @@ void tst_AutoCut::textPages_data()
     QTest::newRow("dark text page") << true;
 }
 
+void tst_AutoCut::lightRowsOnTextPages_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("paper");
+    for (const bool dark : {false, true}) {
+        for (const auto paper : {Pagination::Paper::A4, Pagination::Paper::Letter})
+            QTest::addRow("%s text page, %s", dark ? "dark" : "light",
+                          paper == Pagination::Paper::A4 ? "A4" : "Letter")
+                    << dark << int(paper);
+    }
+}
+
 // The default placement on pages of text lines: every cut lands between two lines, on either
-// polarity.
+// polarity, and on a whole row whatever the paper's band height.
 void tst_AutoCut::lightRowsOnTextPages()
 {
     QFETCH(bool, dark);
+    QFETCH(int, paper);
     const TextPage page = textPage(700, 9000, dark);
     Document document;
+    document.setPaper(Pagination::Paper(paper));
     QVERIFY(document.setPicture(page.image));
     for (int i = 0; i + 1 < document.pagination().bands.size(); ++i) {
-        const int cut = qRound(document.pagination().bands.at(i).source.bottom());
+        const double bottom = document.pagination().bands.at(i).source.bottom();
+        const int cut = qRound(bottom);
         QVERIFY2(page.isBlank(cut), qPrintable(QStringLiteral("cut %1 at row %2").arg(i).arg(cut)));
+        QVERIFY2(bottom == cut, qPrintable(QString::number(bottom, 'f', 3)));
     }
 }
 

@@ -2,10 +2,17 @@
 #include "output/printing.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(DecodingBudget::Decoder)
 
@@ -17,6 +24,8 @@ class tst_Document : public QObject
 private slots:
     void initTestCase();
     void failedLoadKeepsDocument();
+    void failedLoadSaysWhy_data();
+    void failedLoadSaysWhy();
     void cutMoveSignals();
     void marginSteps_data();
     void marginSteps();
@@ -60,6 +69,53 @@ void tst_Document::failedLoadKeepsDocument()
     QCOMPARE(document.pagination().bands.size(), 6);
     QCOMPARE(document.fileName(), picture);
     QCOMPARE(loaded.count(), 0);
+}
+
+void tst_Document::failedLoadSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // in the message, in the program's language
+    QTest::newRow("missing") << "missing"
+                             << "文件不存在";
+    QTest::newRow("a folder") << "folder"
+                              << "文件夹";
+    QTest::newRow("a PDF cut short") << "truncated pdf"
+                                     << "PDF文件已损坏";
+    if (::geteuid() != 0) // root reads every file
+        QTest::newRow("not readable") << "unreadable"
+                                      << "没有读取这个文件的权限";
+}
+
+// A file that cannot be opened says why in the window's language, the common causes named.
+void tst_Document::failedLoadSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = dir.filePath(kind);
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkpath(kind));
+    } else if (kind == "truncated pdf") {
+        path += QStringLiteral(".pdf");
+        {
+            QPdfWriter writer(path);
+            QPainter painter(&writer);
+            painter.drawText(QPointF(100, 100), QStringLiteral("page one"));
+            writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("page two"));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (kind == "unreadable") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    }
+    Document document;
+    QVERIFY(!document.load(path));
+    QVERIFY2(document.errorString().contains(reason), qPrintable(document.errorString()));
 }
 
 void tst_Document::cutMoveSignals()

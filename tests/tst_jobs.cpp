@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 // Saving from the window as a job: what it writes is the document as it was when it began, and
@@ -35,6 +36,10 @@ private slots:
     void editsDuringSaveLeaveIt();
     void saveKeepsVectorText();
     void printTakesThePaper();
+    void printToFileIsWholeOrNothing_data();
+    void printToFileIsWholeOrNothing();
+    void windowDestroyedBySystem_data();
+    void windowDestroyedBySystem();
 
 private:
     // A window showing the tall screenshot, ready to save.
@@ -270,6 +275,112 @@ void tst_Jobs::printTakesThePaper()
     for (const QSizeF &size : pages.sizes)
         QVERIFY2(qAbs(size.width() - 842) < 2 && qAbs(size.height() - 1191) < 2,
                  qPrintable(QStringLiteral("%1 x %2 points").arg(size.width()).arg(size.height())));
+}
+
+void tst_Jobs::printToFileIsWholeOrNothing_data()
+{
+    QTest::addColumn<bool>("existing"); // a PDF already has the name chosen
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled, a new name") << false << true;
+    QTest::newRow("cancelled over a PDF") << true << true;
+    QTest::newRow("printed over a PDF") << true << false;
+}
+
+// Printing to a PDF file (the print dialog's "Print to File") leaves the whole document under
+// the name chosen, or, cancelled, nothing new: no partial PDF, the file it would replace as it
+// was, and the printer still names the file chosen.
+void tst_Jobs::printToFileIsWholeOrNothing()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, cancel);
+    const QString target = dir.filePath(QStringLiteral("print-to-file.pdf"));
+    QFile::remove(target);
+    QByteArray before;
+    if (existing) {
+        QVERIFY(TestSupport::save(*tallWindow(), target));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(target);
+    auto window = tallWindow();
+    QSignalSpy printed(window.get(), &MainWindow::printFinished);
+    window->startPrint(printer);
+    QVERIFY(window->runningJob());
+    if (cancel) {
+        // Cancelled once the first sheets are out.
+        QSignalSpy progress(window->runningJob(), &OutputJob::progress);
+        QVERIFY(progress.wait(60000));
+        window->cancelJob();
+    }
+    QVERIFY(printed.wait(120000));
+    QCOMPARE(printed.last().first().toBool(), !cancel);
+    QCOMPARE(partFiles(), QStringList());
+    QCOMPARE(printer->outputFileName(), target);
+    if (cancel && !existing) {
+        QVERIFY(!QFile::exists(target));
+    } else if (cancel) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+    } else {
+        QCOMPARE(TestSupport::readPdf(target, 1).count, tallSheets);
+    }
+}
+
+namespace {
+
+// The window, with what the window system tells it in reach.
+class SystemWindow : public MainWindow
+{
+public:
+    using MainWindow::nativeEvent;
+};
+
+} // namespace
+
+void tst_Jobs::windowDestroyedBySystem_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("during a save") << true;
+    QTest::newRow("with unsaved edits") << false;
+}
+
+// Another program destroys the window outright (X11: xdotool windowclose): the save under way
+// ends whole, and then the window closes, without a question nobody could see, so that the
+// program ends.
+void tst_Jobs::windowDestroyedBySystem()
+{
+    QFETCH(bool, saving);
+    const QString target = dir.filePath(QStringLiteral("window-gone.pdf"));
+    QFile::remove(target);
+    SystemWindow window;
+    window.loadPicture(tall, QStringLiteral("tall"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TestSupport::MessageBoxWatcher boxes(QMessageBox::Cancel);
+    if (saving) {
+        window.saveAs(target);
+        QVERIFY(window.runningJob());
+    } else {
+        window.document()->editCut(0, 40);
+        QVERIFY(window.hasUnsavedEdits());
+    }
+    // X11's DestroyNotify for the window, as xcb hands it over.
+    unsigned char destroyNotify[32] = {17};
+    const quint32 id = quint32(window.winId());
+    std::memcpy(destroyNotify + 4, &id, sizeof id);
+    std::memcpy(destroyNotify + 8, &id, sizeof id);
+    long result = 0;
+    window.nativeEvent("xcb_generic_event_t", destroyNotify, &result);
+    // Closed: a program in its event loop ends with its last window.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+    QVERIFY(!window.isBusy());
+    QCOMPARE(boxes.messages, QStringList());
+    if (saving)
+        QCOMPARE(incompleteTall(target), QString());
 }
 
 QTEST_MAIN(tst_Jobs)

@@ -208,7 +208,7 @@ void tst_Loading::failureKeepsDocument_data()
     QTest::newRow("text renamed") << "notes.png" << QByteArray("just some notes\n")
                                   << QStringLiteral("不支持的图片格式或文件已损坏");
     QTest::newRow("corrupt pdf") << "broken.pdf" << QByteArray("%PDF-1.4\nnot really a pdf\n")
-                                 << QStringLiteral("不支持的图片格式或文件已损坏");
+                                 << QStringLiteral("PDF文件已损坏或不完整");
     QTest::newRow("too large") << "huge.png" << TestSupport::pngHeader(QSize(60000, 60000))
                                << QString("图片太大（60000 × 60000 像素）");
     QTest::newRow("10 wide") << "narrow.png" << QByteArray("narrow") << QString("图片太小");
@@ -218,7 +218,7 @@ void tst_Loading::failureKeepsDocument_data()
             << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                           "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
                           "trailer<</Root 1 0 R>>\n%%EOF\n")
-            << QStringLiteral("不支持的图片格式或文件已损坏");
+            << QStringLiteral("PDF文件已损坏或不完整");
     QTest::newRow("encrypted pdf")
             << "locked.pdf" << QByteArray("locked") << QString("这个PDF文件有密码保护");
 }

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include "views/leftview.h"
 #include "views/mainview.h"
+#include "views/previewitem.h"
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
@@ -73,13 +76,22 @@ private slots:
     void qtCatalogue();
     void geometryRestored();
     void undoCutMove();
-    void undoAutomaticPlacement();
+    void undoStopsAtTheOpenedState_data();
+    void undoStopsAtTheOpenedState();
     void recentFiles();
     void quitAsksOverUnsavedEdits_data();
     void quitAsksOverUnsavedEdits();
     void quitStaysWhenTheSaveIsCancelled();
+    void paperRememberedAtClose_data();
+    void paperRememberedAtClose();
     void marginLimitsAndStatus();
     void ctrlWheelZooms();
+    void zoomStepsGoTheirWay_data();
+    void zoomStepsGoTheirWay();
+    void readyStaysAfterTips();
+    void sheetListFollowsBandView_data();
+    void sheetListFollowsBandView();
+    void undoNamesTheLayoutStep();
     void keysAreUnique();
     void paste_data();
     void paste();
@@ -132,8 +144,8 @@ void tst_MainWindow::structure_data()
                                        "|",
                                        "放大(&Z)",
                                        "缩小(&O)",
-                                       "放大查看(&M)",
-                                       "缩小查看(&E)",
+                                       "拉近(&M)",
+                                       "拉远(&E)",
                                        "适合宽度(&W)"}
                         << QStringList{"打开文件", "保存文件", "打印",     "|", "每张四页",
                                        "|",        "减少边距", "增加边距", "|", "放大",
@@ -502,24 +514,46 @@ void tst_MainWindow::undoCutMove()
     QCOMPARE(window.document()->pagination().margins(), 15);
 }
 
-void tst_MainWindow::undoAutomaticPlacement()
+void tst_MainWindow::undoStopsAtTheOpenedState_data()
 {
+    QTest::addColumn<bool>("autoPage");
+    QTest::addColumn<bool>("pageBreaks");
+    QTest::newRow("cuts on light rows") << true << false;
+    QTest::newRow("breaks at blank rows") << true << true;
+    QTest::newRow("cuts at every band height") << false << false;
+}
+
+// The document as it opened, its cuts placed, is the bottom of the history: there is nothing to
+// undo after a load, and undoing every edit gives it back unchanged.
+void tst_MainWindow::undoStopsAtTheOpenedState()
+{
+    QFETCH(bool, autoPage);
+    QFETCH(bool, pageBreaks);
     const QString text =
             TestSupport::savePicture(TestSupport::textLines(500, 2800), dir.path(), "text.png");
+    UserSettings().setPageBreaks(pageBreaks);
     MainWindow window;
+    window.setAutoPage(autoPage);
     QVERIFY(TestSupport::load(window, text));
-    const double placed = window.document()->pagination().bands.at(0).source.height();
-    QVERIFY(placed != window.document()->pagination().bandHeight());
+    UserSettings().setPageBreaks(false);
+    QVector<QRectF> opened;
+    for (const Pagination::Band &band : window.document()->pagination().bands)
+        opened << band.source;
     QVERIFY(!window.isWindowModified());
-    QVERIFY(window.actions().undoAct->isEnabled());
-    window.actions().undoAct->trigger(); // the cuts go back to every band height
-    QCOMPARE(window.document()->pagination().bands.at(0).source.height(),
-             double(window.document()->pagination().bandHeight()));
-    QCOMPARE(window.bandItems().at(1)->pos().y(),
-             window.document()->pagination().bandHeight() + 12.0);
-    QCOMPARE(window.document()->pagination().pageRatio, Pagination::fullPageRatio);
-    window.actions().redoAct->trigger();
-    QCOMPARE(window.document()->pagination().bands.at(0).source.height(), placed);
+    QVERIFY(!window.actions().undoAct->isEnabled());
+    window.actions().undoAct->trigger();
+    QVERIFY(!window.isWindowModified());
+
+    window.document()->editCut(0, 40);
+    window.actions().shrinkAct->trigger();
+    QVERIFY(window.isWindowModified());
+    for (int i = 0; i < 4; ++i)
+        window.actions().undoAct->trigger();
+    QVERIFY(!window.actions().undoAct->isEnabled());
+    QVERIFY(!window.isWindowModified());
+    for (int i = 0; i < opened.size(); ++i)
+        QCOMPARE(window.document()->pagination().bands.at(i).source, opened.at(i));
+    QCOMPARE(window.bandItems().at(1)->pos().y(), opened.at(0).height() + 12);
 }
 
 void tst_MainWindow::recentFiles()
@@ -554,7 +588,7 @@ void tst_MainWindow::quitAsksOverUnsavedEdits_data()
     const int cancel = QMessageBox::Cancel, discard = QMessageBox::Discard,
               save = QMessageBox::Save;
     for (const char *edit :
-         {"cut", "margins", "layout", "page numbers", "paper", "undone placement"})
+         {"cut", "margins", "layout", "page numbers", "paper", "placement taken back"})
         QTest::addRow("%s, cancel", edit) << edit << cancel << false << false;
     QTest::newRow("cut, discard") << "cut" << discard << true << false;
     QTest::newRow("margins, discard") << "margins" << discard << true << false;
@@ -594,7 +628,7 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
                                : Pagination::Paper::Letter)
                 ->trigger();
     else
-        window.actions().undoAct->trigger();
+        document->editAutoPlacement();
     QVERIFY(window.isWindowModified());
     QVERIFY(window.actions().exitAct->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
 
@@ -611,6 +645,60 @@ void tst_MainWindow::quitAsksOverUnsavedEdits()
     QTRY_COMPARE(window.isVisible(), !closes);
     QCOMPARE(boxes.messages.size(), 1);
     QCOMPARE(QFile::exists(target), saved);
+}
+
+void tst_MainWindow::paperRememberedAtClose_data()
+{
+    using Paper = Pagination::Paper;
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QList<int>>("papers"); // chosen in turn
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<int>("answer"); // to the question at close; 0: none asked
+    QTest::addColumn<int>("remembered");
+    const int discard = QMessageBox::Discard, save = QMessageBox::Save;
+    QTest::newRow("empty window") << false << QList<int>{int(Paper::A3)} << 0 << 0
+                                  << int(Paper::A3);
+    QTest::newRow("both undone") << true << QList<int>{int(Paper::Letter), int(Paper::A3)} << 2 << 0
+                                 << int(Paper::A4);
+    QTest::newRow("one of two undone, saved")
+            << true << QList<int>{int(Paper::Letter), int(Paper::A3)} << 1 << save
+            << int(Paper::Letter);
+    QTest::newRow("discarded") << true << QList<int>{int(Paper::A3)} << 0 << discard
+                               << int(Paper::A4);
+}
+
+// The next start opens on the paper the window shows when it closes, as the document is kept:
+// undone choices and discarded edits are not remembered.
+void tst_MainWindow::paperRememberedAtClose()
+{
+    QFETCH(bool, loaded);
+    QFETCH(QList<int>, papers);
+    QFETCH(int, undos);
+    QFETCH(int, answer);
+    QFETCH(int, remembered);
+    UserSettings().setPaper(Pagination::Paper::A4);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (loaded)
+        QVERIFY(TestSupport::load(window, second));
+    for (int paper : papers)
+        window.actions().paperActs.value(Pagination::Paper(paper))->trigger();
+    for (int i = 0; i < undos; ++i)
+        window.actions().undoAct->trigger();
+    // The name Save proposes, beside the picture.
+    const QString target = dir.filePath(QStringLiteral("second.pdf"));
+    QFile::remove(target);
+    TestSupport::MessageBoxWatcher boxes(answer, target);
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    window.close();
+    // The save may end while the question and the file dialog are still up.
+    if (answer == QMessageBox::Save)
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(boxes.messages.size(), answer ? 1 : 0);
+    QCOMPARE(int(UserSettings().paper()), remembered);
+    QCOMPARE(int(MainWindow().document()->pagination().paper), remembered);
 }
 
 void tst_MainWindow::quitStaysWhenTheSaveIsCancelled()
@@ -672,6 +760,117 @@ void tst_MainWindow::ctrlWheelZooms()
     QCOMPARE(window.mainView()->zoom(), MainView::maxZoom);
     window.actions().fitWidthAct->trigger();
     QCOMPARE(window.mainView()->zoom(), fitted);
+}
+
+void tst_MainWindow::zoomStepsGoTheirWay_data()
+{
+    // The steps in turn: I and O the toolbar's Zoom in and out, M and R the keys' closer and
+    // farther look.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("closer, then the toolbar's in") << "OOOMI";
+    QTest::newRow("closer, then the toolbar's out") << "MMO";
+    QTest::newRow("farther, then the toolbar's in") << "RRII";
+    QTest::newRow("the toolbar's in, then farther and closer") << "IIRM";
+    QTest::newRow("the toolbar's out, then closer and out again") << "OOMOO";
+}
+
+// Both pairs step the one zoom that the view shows: each step goes the way its name says,
+// however the zoom was reached, and the two pairs' names tell them apart.
+void tst_MainWindow::zoomStepsGoTheirWay()
+{
+    QFETCH(QString, steps);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, second));
+    const WindowActions &a = window.actions();
+    const QHash<QChar, QAction *> actions{
+            {'I', a.zoominAct}, {'O', a.zoomoutAct}, {'M', a.magnifyAct}, {'R', a.reduceAct}};
+    for (const QChar step : steps) {
+        const double before = window.mainView()->zoom();
+        QAction *action = actions.value(step);
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        action->trigger();
+        const double after = window.mainView()->zoom();
+        const bool closer = step == 'I' || step == 'M';
+        QVERIFY2(closer ? after > before : after < before,
+                 qPrintable(QStringLiteral("%1: %2 to %3").arg(step).arg(before).arg(after)));
+    }
+    for (QAction *in : {a.zoominAct, a.zoomoutAct}) {
+        for (QAction *look : {a.magnifyAct, a.reduceAct})
+            QVERIFY(!look->iconText().contains(in->iconText()));
+    }
+}
+
+// 就绪 comes back whenever the status bar has nothing else to say: after a hovered entry's tip,
+// after a zoom from the toolbar.
+void tst_MainWindow::readyStaysAfterTips()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, second));
+    window.actions().zoominAct->trigger();
+    for (const QString &tip : {window.actions().zoomoutAct->statusTip(), QString()}) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(&window, &event);
+    }
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("就绪"));
+}
+
+void tst_MainWindow::sheetListFollowsBandView_data()
+{
+    QTest::addColumn<bool>("fourUp");
+    QTest::addColumn<int>("cut"); // focused; -1: the band view scrolled to its end instead
+    QTest::newRow("scrolled to the end") << false << -1;
+    QTest::newRow("a cut focused") << false << 7;
+    QTest::newRow("four a sheet, scrolled to the end") << true << -1;
+}
+
+// The sheet list shows the sheet the band view is on, as it scrolls and as cuts take the
+// keyboard.
+void tst_MainWindow::sheetListFollowsBandView()
+{
+    QFETCH(bool, fourUp);
+    QFETCH(int, cut);
+    MainWindow window;
+    window.setAutoPage(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::textLines(700, 16000), dir.path(), "long.png")));
+    if (fourUp)
+        window.actions().twoColsAct->trigger();
+    const QList<PreviewItem *> &sheets = window.sheetItems(window.document()->pagination().layout);
+    int sheet = sheets.size() - 1;
+    if (cut < 0) {
+        QScrollBar *bar = window.mainView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    } else {
+        window.mainView()->setFocus(Qt::TabFocusReason);
+        window.mainView()->setFocusedCut(cut);
+        sheet = cut;
+    }
+    LeftView *left = window.leftView();
+    const auto shows = [left](const PreviewItem *item) {
+        return left->mapToScene(left->viewport()->rect())
+                .boundingRect()
+                .intersects(item->sceneBoundingRect());
+    };
+    QTRY_VERIFY(shows(sheets.at(sheet)));
+    QVERIFY(!shows(sheets.first()));
+}
+
+// The undo entry of a layout switch names what it does.
+void tst_MainWindow::undoNamesTheLayoutStep()
+{
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, second));
+    window.actions().twoColsAct->trigger();
+    QCOMPARE(window.document()->undoStack()->undoText(), QStringLiteral("每张四页"));
+    window.actions().twoColsAct->trigger();
+    QCOMPARE(window.document()->undoStack()->undoText(), QStringLiteral("每张一页"));
 }
 
 // Under the platform's own key bindings, no key sequence sits on two actions of the window, or

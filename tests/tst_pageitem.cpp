@@ -4,12 +4,16 @@
 #include "views/mainview.h"
 #include "mainwindow/windowactions.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QAction>
 #include <QTest>
 #include <QUndoStack>
+
+#include <cmath>
 
 // Drags cut lines through real mouse events on a shown main view. The view is unscaled, so a
 // scene unit is a viewport pixel. Three bands of 1000 rows, handles 12 high.
@@ -32,6 +36,10 @@ private slots:
     void lastHandleChangesNothing();
     void pageRatioOnlyFalls();
     void keyboardMovesCuts();
+    void keyStepFromOutsideTheWindow_data();
+    void keyStepFromOutsideTheWindow();
+    void cutsStandOnWholeRows_data();
+    void cutsStandOnWholeRows();
 
 private:
     QPoint at(PageItem *band, double y) const;
@@ -126,16 +134,18 @@ void tst_PageItem::pressWithoutCursorStartsNothing()
 
 void tst_PageItem::droppedCutSnaps_data()
 {
-    QTest::addColumn<bool>("alt");
-    QTest::newRow("snaps to the gap between lines") << false;
-    QTest::newRow("Alt keeps it where it falls") << true;
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("snaps to the gap between lines") << int(Qt::NoModifier);
+    QTest::newRow("Shift keeps it where it falls") << int(Qt::ShiftModifier);
+    QTest::newRow("Alt keeps it where it falls") << int(Qt::AltModifier);
 }
 
 // A cut dropped inside a text line moves to the blank row nearby, so that it never slices the
-// line; with Alt it stays exactly where it was dropped.
+// line; with Shift or Alt it stays exactly where it was dropped.
 void tst_PageItem::droppedCutSnaps()
 {
-    QFETCH(bool, alt);
+    QFETCH(int, modifiers);
+    const bool exact = modifiers != Qt::NoModifier;
     // Lines of 10 rows with gaps of 20: 1100 to 1110 is a line.
     QList<QPair<int, int>> lines;
     for (int y = 1000; y < 1300; y += 30)
@@ -149,14 +159,13 @@ void tst_PageItem::droppedCutSnaps()
     hover(bands[0], 1006);
     press(bands[0], 1006);
     moveTo(bands[0], 1050);
-    const Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
-    moveTo(bands[0], 1106, modifiers);
+    moveTo(bands[0], 1106, Qt::KeyboardModifiers(modifiers));
     // The line shown while dragging (on the band below) is where the cut lands.
     const double shown = bands[1]->mapToScene(bands[1]->dragRect().topLeft()).y();
-    release(bands[0], 1106, modifiers); // the cut falls at 1100
+    release(bands[0], 1106, Qt::KeyboardModifiers(modifiers)); // the cut falls at 1100
     const double cut = bands[0]->sourceRect().bottom();
     QCOMPARE(bands[0]->mapToScene(bands[0]->cutRect().topLeft()).y(), shown);
-    if (alt) {
+    if (exact) {
         QCOMPARE(cut, 1100.0);
     } else {
         QVERIFY2(cut != 1100 && qAbs(cut - 1100) <= 20, qPrintable(QString::number(cut)));
@@ -253,6 +262,91 @@ void tst_PageItem::pageRatioOnlyFalls()
     QCOMPARE(window->document()->pagination().pageRatio, 700.0 / 1200);
     QVERIFY(TestSupport::load(*window, path));
     QCOMPARE(window->document()->pagination().pageRatio, 0.70707071);
+}
+
+void tst_PageItem::keyStepFromOutsideTheWindow_data()
+{
+    QTest::addColumn<double>("placed"); // where the cut below the first band is put first
+    QTest::addColumn<int>("key");       // 0: the screen reader sets the value one row on
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<double>("cut");
+    // Cut at 1300 of the two bands' 2000 rows: 100 below its window (800 to 1200).
+    QTest::newRow("below, Down stays") << 1300.0 << int(Qt::Key_Down) << 1 << 1300.0;
+    QTest::newRow("below, Up comes a row") << 1300.0 << int(Qt::Key_Up) << -1 << 1299.0;
+    QTest::newRow("below, Page Up a step") << 1300.0 << int(Qt::Key_PageUp) << -1 << 1235.0;
+    QTest::newRow("below, Page Down stays") << 1300.0 << int(Qt::Key_PageDown) << 1 << 1300.0;
+    QTest::newRow("below, value a row down stays") << 1300.0 << 0 << 1 << 1300.0;
+    QTest::newRow("below, value a row up") << 1300.0 << 0 << -1 << 1299.0;
+    QTest::newRow("above, Up stays") << 700.0 << int(Qt::Key_Up) << -1 << 700.0;
+    QTest::newRow("above, Down comes a row") << 700.0 << int(Qt::Key_Down) << 1 << 701.0;
+    QTest::newRow("above, Page Down a step") << 700.0 << int(Qt::Key_PageDown) << 1 << 735.0;
+    QTest::newRow("above, value a row down") << 700.0 << 0 << 1 << 701.0;
+}
+
+// A cut that stands outside its 40-60 % window (bands changed around it) moves from where it
+// is, the way the key says: toward the window, never jumping to its edge.
+void tst_PageItem::keyStepFromOutsideTheWindow()
+{
+    QFETCH(double, placed);
+    QFETCH(int, key);
+    QFETCH(int, direction);
+    QFETCH(double, cut);
+    const Document *document = window->document();
+    window->document()->editCut(0, placed - 1000);
+    QCOMPARE(document->pagination().bands.at(0).source.bottom(), placed);
+    MainView *view = window->mainView();
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(view->focusedCut(), 0);
+    if (key) {
+        QTest::keyClick(view, Qt::Key(key));
+    } else {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(view)->child(0);
+        QVERIFY(item && item->valueInterface());
+        item->valueInterface()->setCurrentValue(placed + direction);
+    }
+    QCOMPARE(document->pagination().bands.at(0).source.bottom(), cut);
+    QCOMPARE(document->pagination().bands.at(1).source.bottom(), 2000.0);
+}
+
+void tst_PageItem::cutsStandOnWholeRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("dropped exactly") << "exact drop";
+    QTest::newRow("a key") << "key";
+    QTest::newRow("the screen reader's value") << "value";
+}
+
+// However a cut is moved, it stands on a whole row: a drop between two rows on a zoomed view,
+// a key or a screen reader's value from anywhere.
+void tst_PageItem::cutsStandOnWholeRows()
+{
+    QFETCH(QString, how);
+    MainView *view = window->mainView();
+    // Seven screen pixels for ten rows: most pixels lie between two rows.
+    view->setTransform(QTransform::fromScale(0.7, 0.7));
+    const Document *document = window->document();
+    auto whole = [](double row) { return row == std::round(row); };
+    if (how.endsWith(QLatin1String("drop"))) {
+        const Qt::KeyboardModifiers exact =
+                how == QLatin1String("exact drop") ? Qt::AltModifier : Qt::NoModifier;
+        hover(bands[0], 1006);
+        press(bands[0], 1006);
+        moveTo(bands[0], 1080.3, exact);
+        release(bands[0], 1080.3, exact);
+    } else if (how == QLatin1String("key")) {
+        window->document()->editCut(0, 0.4);
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Down);
+    } else {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(view)->child(0);
+        QVERIFY(item && item->valueInterface());
+        item->valueInterface()->setCurrentValue(1050.6);
+        QVERIFY(whole(item->valueInterface()->currentValue().toDouble()));
+    }
+    const double cut = document->pagination().bands.at(0).source.bottom();
+    QVERIFY2(cut != 1000 && whole(cut), qPrintable(QString::number(cut, 'f', 3)));
+    QVERIFY(whole(document->pagination().bands.at(1).source.top()));
 }
 
 QTEST_MAIN(tst_PageItem)

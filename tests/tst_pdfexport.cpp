@@ -813,8 +813,16 @@ void tst_PdfExport::brokenPng()
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(rgb.constScanLine(29)), 120),
                      rgbRows(30).right(120));
         } else {
-            QCOMPARE(error, PictureReader::LoadError::NotAPicture);
-            QCOMPARE(reason, PictureReader::loadFailureMessage());
+            // Rows that break off after some are read say where; anything else is damaged.
+            const bool cut = QByteArray(QTest::currentDataTag()) == "cut in the data, many chunks"
+                    || QByteArray(QTest::currentDataTag()) == "a row short";
+            QCOMPARE(error,
+                     cut ? PictureReader::LoadError::Incomplete
+                         : PictureReader::LoadError::NotAPicture);
+            if (cut)
+                QVERIFY2(reason.contains(QStringLiteral("行")), qPrintable(reason));
+            else
+                QCOMPARE(reason, PictureReader::loadFailureMessage());
             QVERIFY(last == 0 || last == -1);
         }
     }

@@ -12,6 +12,7 @@ private slots:
     void init();
     void cleanup();
     void textWithoutShow();
+    void centredOverParent_data();
     void centredOverParent();
     void fadesInStaysAndHides();
     void showAgainWhileShown();
@@ -48,14 +49,29 @@ void tst_PopUp::textWithoutShow()
              QStringLiteral("a much longer text than the first one"));
 }
 
+void tst_PopUp::centredOverParent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << "notice";
+    QTest::newRow("wider than the parent, wrapped")
+            << QStringLiteral("a long notice ").repeated(30).trimmed();
+}
+
+// The notice is centred over its parent and inside it: a long text wraps, and the notice follows
+// the parent when the window manager moves it.
 void tst_PopUp::centredOverParent()
 {
-    popup->setPopupText(QString(200, QLatin1Char('x'))); // wider than the parent
+    QFETCH(QString, text);
+    popup->setPopupText(text);
     popup->show();
-    QVERIFY(popup->width() > parent->width());
-    const QRect area = parent->geometry();
-    QCOMPARE(popup->x(), int(area.x() + 0.5 * area.width() - popup->width() / 2));
-    QCOMPARE(popup->y(), int(area.y() + 0.5 * area.height() - popup->height() / 2));
+    for (int moves = 0; moves < 2; ++moves) {
+        const QRect area = parent->geometry();
+        QVERIFY(area.contains(popup->geometry()));
+        QCOMPARE(popup->x(), int(area.x() + 0.5 * area.width() - popup->width() / 2));
+        QCOMPARE(popup->y(), int(area.y() + 0.5 * area.height() - popup->height() / 2));
+        parent->move(parent->pos() + QPoint(120, 40));
+        QTRY_COMPARE(parent->geometry().topLeft(), area.topLeft() + QPoint(120, 40));
+    }
     QVERIFY(!popup->isActiveWindow());
 }
 

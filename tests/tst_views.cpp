@@ -23,6 +23,8 @@ private slots:
     void zoom_data();
     void zoom();
     void screenReaderSeesItems();
+    void screenReaderFocusesACut_data();
+    void screenReaderFocusesACut();
 };
 
 void tst_Views::fitToWidth()
@@ -147,6 +149,42 @@ void tst_Views::screenReaderSeesItems()
     QCOMPARE(window.document()->pagination().bands.at(1).source.bottom(), row);
     // The other widgets a screen reader passes have names too.
     QVERIFY(!window.splitter()->handle(1)->accessibleName().isEmpty());
+}
+
+void tst_Views::screenReaderFocusesACut_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("the first cut") << 0;
+    QTest::newRow("a cut further down") << 3;
+}
+
+// A screen reader's "grab focus" on a cut gives it the keyboard as Tab does: the view has the
+// focus, the cut is marked, and the keys move it.
+void tst_Views::screenReaderFocusesACut()
+{
+    QFETCH(int, cut);
+    QTemporaryDir dir;
+    MainWindow window;
+    window.setAutoPage(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(
+            window,
+            TestSupport::savePicture(TestSupport::textLines(700, 6000), dir.path(), "long.png")));
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(window.mainView());
+    QAccessibleInterface *item = view->child(cut);
+    QAccessibleActionInterface *actions = item->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(window.mainView()->hasFocus());
+    QCOMPARE(window.mainView()->focusedCut(), cut);
+    QVERIFY(window.bandItems().at(cut)->isCutFocused());
+    QVERIFY(item->state().focused);
+    QCOMPARE(view->focusChild(), item);
+    const double row = window.document()->pagination().bands.at(cut).source.bottom();
+    QTest::keyClick(window.mainView(), Qt::Key_Down);
+    QCOMPARE(window.document()->pagination().bands.at(cut).source.bottom(), row + 1);
 }
 
 QTEST_MAIN(tst_Views)

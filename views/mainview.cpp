@@ -3,9 +3,12 @@
 #include "views/fitwidth.h"
 #include "views/pageitem.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
+
+#include <cmath>
 
 MainView::MainView(QWidget *parent)
     : QGraphicsView(parent)
@@ -38,6 +41,34 @@ void MainView::zoomBy(double factor)
     setTransformationAnchor(anchor);
 }
 
+double MainView::shownWidthRatio() const
+{
+    const int width = viewport()->width();
+    if (m_zoom <= 0 || width <= 0)
+        return m_widthRatio;
+    return zoom() * sceneRect().width() / width;
+}
+
+double MainView::nextWidthRatio(int direction) const
+{
+    // Shares in twentieths: 9 (45 %) to 18 (90 %). A share on the grid steps to its neighbour;
+    // one between (or beyond) goes to the nearest that way.
+    const double steps = shownWidthRatio() * 20;
+    const int next = direction > 0 ? qMax(9, int(std::floor(steps + 1e-3)) + 1)
+                                   : qMin(18, int(std::ceil(steps - 1e-3)) - 1);
+    return next >= 9 && next <= 18 ? next / 20.0 : 0;
+}
+
+bool MainView::stepWidthRatio(int direction)
+{
+    const double ratio = nextWidthRatio(direction);
+    if (ratio <= 0)
+        return false;
+    setWidthRatio(ratio);
+    fitToWidth(viewport()->width());
+    return true;
+}
+
 void MainView::setBands(const QList<PageItem *> &bands)
 {
     const int cut = focused;
@@ -52,12 +83,21 @@ void MainView::setFocusedCut(int cut)
 {
     if (focused >= 0 && focused < bandItems.size())
         bandItems.at(focused)->setCutFocused(false);
+    const int before = focused;
     focused = cut >= 0 && cut < cuts() ? cut : -1;
+    if (focused != before)
+        emit focusedCutChanged(focused);
     if (focused < 0)
         return;
     PageItem *band = bandItems.at(focused);
     band->setCutFocused(true);
     ensureVisible(band->mapRectToScene(band->cutRect()), 0, viewport()->height() / 4);
+    // A screen reader follows the keyboard from cut to cut.
+    if (hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(focused);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool MainView::focusNextPrevChild(bool next)
@@ -90,6 +130,14 @@ void MainView::setHint(const QString &text)
     viewport()->update();
 }
 
+void MainView::setHintAtTop(bool top)
+{
+    if (hintAtTop == top)
+        return;
+    hintAtTop = top;
+    viewport()->update();
+}
+
 void MainView::drawForeground(QPainter *painter, const QRectF &)
 {
     drawFocusFrame(this, painter);
@@ -100,7 +148,9 @@ void MainView::drawForeground(QPainter *painter, const QRectF &)
     painter->resetTransform();
     painter->setPen(palette().color(QPalette::WindowText));
     painter->drawText(viewport()->rect().adjusted(24, 24, -24, -24),
-                      Qt::AlignCenter | Qt::TextWordWrap, hint);
+                      (hintAtTop ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter)
+                              | Qt::TextWordWrap,
+                      hint);
     painter->restore();
 }
 

@@ -17,6 +17,18 @@
 #include <QPalette>
 #include <QStyleOptionGraphicsItem>
 
+namespace {
+
+// Whether a drag places the cut exactly where it is dropped: with Shift, or Alt, held. Window
+// managers take Alt with a drag for moving windows (openbox, GNOME, KDE), so Shift is the key
+// that always reaches the window.
+bool exactPlacement(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::AltModifier);
+}
+
+} // namespace
+
 PageItem::PageItem(Document *document, int band)
     : document(document)
     , m_pageNumber(band)
@@ -94,7 +106,8 @@ void PageItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
         m_dragRect = m_cutRect;
         setCursor(Qt::SplitVCursor);
         setToolTip(QCoreApplication::translate(
-                "PageItem", "拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动"));
+                "PageItem",
+                "拖动以移动分割线（按住 Shift 或 Alt 精确放置）；Tab 选中后用上下键移动"));
     } else {
         unsetCursor();
         setToolTip(QString());
@@ -122,8 +135,8 @@ void PageItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     const double total = m_pageRect.height() + m_next->pageRect().height();
     if (y / total < 0.4 || y / total > 0.6)
         return;
-    // The line shows where the cut will land: where a drop here snaps to (not with Alt).
-    if (!(event->modifiers() & Qt::AltModifier))
+    // The line shows where the cut will land: where a drop here snaps to (not when exact).
+    if (!exactPlacement(event->modifiers()))
         y = m_cutRect.y() + pressOffset
                 + snapped(y - m_cutRect.y() - pressOffset,
                           0.4 * total - m_cutRect.y() - pressOffset,
@@ -159,9 +172,9 @@ void PageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     const double total = m_pageRect.height() + m_next->pageRect().height();
     const double y = qBound(0.4 * total, event->pos().y(), 0.6 * total);
     double delta = y - m_cutRect.y() - pressOffset;
-    // A cut dropped by hand snaps to the row that best matches the page's background; with Alt
-    // held it stays exactly where it was dropped.
-    if (!(event->modifiers() & Qt::AltModifier))
+    // A cut dropped by hand snaps to the row that best matches the page's background; placed
+    // exactly, it stays where it was dropped.
+    if (!exactPlacement(event->modifiers()))
         delta = snapped(delta, 0.4 * total - m_cutRect.y() - pressOffset,
                         0.6 * total - m_cutRect.y() - pressOffset);
     qCDebug(lcCut) << "delta:" << delta;
@@ -211,9 +224,21 @@ bool PageItem::moveCut(double delta, bool snap)
     if (!m_next)
         return false;
     const double total = m_pageRect.height() + m_next->pageRect().height();
-    const double lowest = 0.4 * total - m_cutRect.y();
-    const double highest = 0.6 * total - m_cutRect.y();
-    double moved = qBound(lowest, delta, highest);
+    double lowest = 0.4 * total - m_cutRect.y();
+    double highest = 0.6 * total - m_cutRect.y();
+    // The step starts where the cut is and goes the way delta says, ending within the window
+    // or, for a cut outside it (placed before the bands changed), no farther out than it is:
+    // such a cut may come toward the window, but never jumps.
+    double moved = 0;
+    if (delta > 0) {
+        highest = qMax(highest, 0.0);
+        moved = qMin(delta, highest);
+        lowest = qMin(moved, qMax(lowest, 1.0));
+    } else {
+        lowest = qMin(lowest, 0.0);
+        moved = qMax(delta, lowest);
+        highest = qMax(moved, qMin(highest, -1.0));
+    }
     if (snap)
         moved = snapped(moved, lowest, highest);
     if (qAbs(moved) < 0.5)

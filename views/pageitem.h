@@ -42,8 +42,9 @@ public:
     // Takes the band's rows from the document again, after its cut moved.
     void syncGeometry();
     // Moves the cut below this band by delta rows as one undoable edit, within 40-60 % of the
-    // two bands it parts; with snap, to the nearby row most like the page's background, as a
-    // drop does. False when it does not move (the last band, or the edge of that window).
+    // two bands it parts (a cut outside that window only toward it); with snap, to the nearby
+    // row most like the page's background, as a drop does. False when it does not move (the
+    // last band, or the edge of that window).
     bool moveCut(double delta, bool snap);
     // Whether the keyboard works on this band's cut: it is drawn in the highlight colour.
     void setCutFocused(bool on);

@@ -25,7 +25,9 @@ int itemCount(const QGraphicsView *view)
 
 // One item of a view: a cut of the band view, or a sheet of the sheet view, by its place. It
 // reads the view as it is now, so it stays right as bands come and go.
-class ItemAccessible : public QAccessibleInterface, public QAccessibleValueInterface
+class ItemAccessible : public QAccessibleInterface,
+                       public QAccessibleValueInterface,
+                       public QAccessibleActionInterface
 {
 public:
     ItemAccessible(QGraphicsView *view, int index)
@@ -107,10 +109,28 @@ public:
     {
         if (type == QAccessible::ValueInterface && cut())
             return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::ActionInterface && cut())
+            return static_cast<QAccessibleActionInterface *>(this);
         return nullptr;
     }
 
-    // The cut's row: setting it moves the cut as a drag with Alt would, within its window.
+    // A cut takes the keyboard as Tab gives it (a screen reader's "grab focus").
+    QStringList actionNames() const override
+    {
+        return cut() ? QStringList{setFocusAction()} : QStringList();
+    }
+    void doAction(const QString &name) override
+    {
+        auto *bandView = qobject_cast<MainView *>(view.data());
+        if (name != setFocusAction() || !bandView || !cut())
+            return;
+        bandView->activateWindow();
+        bandView->setFocus(Qt::OtherFocusReason);
+        bandView->setFocusedCut(index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return QStringList(); }
+
+    // The cut's row: setting it moves the cut as an exact drag would, within its window.
     QVariant currentValue() const override
     {
         PageItem *band = cut();

@@ -1,7 +1,24 @@
 #include "widgets/popup.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
+
+namespace {
+
+// The room a notice leaves on either side within its parent.
+constexpr int sideRoom = 10;
+
+// The rounded background: inset 5 pixels, corners of radius 10.
+QPainterPath background(const QRect &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(5, 5, -5, -5), 10, 10);
+    return path;
+}
+
+} // namespace
 
 PopUp::PopUp(QWidget *parent)
     : QWidget(parent)
@@ -22,26 +39,57 @@ PopUp::PopUp(QWidget *parent)
 
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &PopUp::hideAnimation);
+    parent->installEventFilter(this);
+}
+
+bool PopUp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && isVisible()
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopUp::resizeEvent(QResizeEvent *event)
+{
+    // Outside the rounded background the notice is no window at all: without a compositing
+    // window manager a translucent window's corners would show black.
+    setMask(QRegion(background(rect()).toFillPolygon().toPolygon()));
+    QWidget::resizeEvent(event);
 }
 
 void PopUp::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRect roundedRect;
-    roundedRect.setX(rect().x() + 5);
-    roundedRect.setY(rect().y() + 5);
-    roundedRect.setWidth(rect().width() - 10);
-    roundedRect.setHeight(rect().height() - 10);
     painter.setBrush(QBrush(QColor(60, 60, 60, 180)));
     painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(roundedRect, 10, 10);
+    painter.drawPath(background(rect()));
 }
 
 void PopUp::setPopupText(const QString &text)
 {
     textLabel.setText(text);
+    textLabel.setWordWrap(false);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
+    // Too wide for the parent: the text wraps, and the notice keeps within it.
+    const int room = parentWidget()->width() - 2 * sideRoom;
+    if (width() > room && room > 0) {
+        textLabel.setWordWrap(true);
+        setFixedSize(room, heightForWidth(room) > 0 ? heightForWidth(room) : height());
+    }
+}
+
+void PopUp::place()
+{
+    const QRect area = parentWidget()->geometry();
+    int x = int(area.x() + 0.5 * area.width() - (width() / 2));
+    int y = int(area.y() + 0.5 * area.height() - (height() / 2));
+    x = qMax(area.left(), qMin(x, area.right() + 1 - width()));
+    y = qMax(area.top(), qMin(y, area.bottom() + 1 - height()));
+    move(x, y);
 }
 
 void PopUp::show()
@@ -51,10 +99,7 @@ void PopUp::show()
     animation.setStartValue(0.0);
     animation.setEndValue(1.0);
 
-    const QRect area = parentWidget()->geometry();
-    const int x = int(area.x() + 0.5 * area.width() - (width() / 2));
-    const int y = int(area.y() + 0.5 * area.height() - (height() / 2));
-    setGeometry(x, y, width(), height());
+    place();
     QWidget::show();
 
     animation.start();

@@ -16,8 +16,12 @@
         <translation>Change margins</translation>
     </message>
     <message>
-        <source>每张四页 / 每张一页</source>
-        <translation>Four pages a sheet / one page a sheet</translation>
+        <source>每张四页</source>
+        <translation>Four pages a sheet</translation>
+    </message>
+    <message>
+        <source>每张一页</source>
+        <translation>One page a sheet</translation>
     </message>
     <message>
         <source>无法读取文件：%1</source>
@@ -30,6 +34,10 @@
     <message>
         <source>图片太大（%1 × %2 像素），超出了可以处理的大小</source>
         <translation>the picture is too large (%1 × %2 pixels) to be handled</translation>
+    </message>
+    <message>
+        <source>PDF文件已损坏或不完整，无法读取</source>
+        <translation>the PDF file is damaged or incomplete and cannot be read</translation>
     </message>
     <message>
         <source>这个PDF文件有密码保护</source>
@@ -213,7 +221,7 @@
 使用指南：
 1.打开长图片文件，拖动到主窗口，或粘贴剪贴板上的图片；多张截图会拼接成一张长图。
 2.软件会自动按照纸张的比例切分长图片，切分线避开文字行。
-3.通过鼠标对两页之间的切分线进行微调（按住Alt精确放置）。
+3.通过鼠标对两页之间的切分线进行微调（按住Shift或Alt精确放置）。
 4.调整页边距至满意大小，或切换为每张四页。
 5.打印或输出为PDF文件。
 
@@ -231,7 +239,7 @@ Esc 取消正在进行的读取、保存或打印&#x3000;Ctrl+Q 退出
 Guide:
 1. Open a long picture, drop it on the main window, or paste a picture from the clipboard; several screenshots are joined into one long picture.
 2. Pagimo cuts the picture in the paper&apos;s proportion, each cut clear of text lines.
-3. Drag a cut line between two pages to adjust it (hold Alt to place it exactly).
+3. Drag a cut line between two pages to adjust it (hold Shift or Alt to place it exactly).
 4. Set the margins you like, or switch to four pages a sheet.
 5. Print, or save as a PDF file.
 
@@ -365,12 +373,20 @@ E-mail: %3</translation>
         <translation>There are changes not saved as a PDF yet. Save them before opening another picture?</translation>
     </message>
     <message>
-        <source>正在完成保存，完成后关闭窗口…（再次关闭则取消保存）</source>
-        <translation>Finishing the save; the window closes when it is done… (close again to cancel the save)</translation>
+        <source>打印完成后关闭窗口</source>
+        <translation>closing after printing</translation>
     </message>
     <message>
-        <source>正在完成打印，完成后关闭窗口…（再次关闭则取消打印）</source>
-        <translation>Finishing the print; the window closes when it is done… (close again to cancel printing)</translation>
+        <source>保存完成后关闭窗口</source>
+        <translation>closing after the save</translation>
+    </message>
+    <message>
+        <source>正在完成打印，完成后关闭窗口。再次关闭则取消打印。</source>
+        <translation>Printing is being finished; the window closes when it is done. Close again to cancel printing.</translation>
+    </message>
+    <message>
+        <source>正在完成保存，完成后关闭窗口。再次关闭则取消保存。</source>
+        <translation>The save is being finished; the window closes when it is done. Close again to cancel the save.</translation>
     </message>
     <message>
         <source>有尚未保存为PDF的修改。退出前要保存吗？</source>
@@ -466,21 +482,33 @@ E-mail: %3</translation>
     </message>
 </context>
 <context>
-    <name>OutputJob</name>
+    <name>PageItem</name>
     <message>
-        <source>无法连接打印机</source>
-        <translation>Could not start printing</translation>
+        <source>拖动以移动分割线（按住 Shift 或 Alt 精确放置）；Tab 选中后用上下键移动</source>
+        <translation>Drag to move the cut (hold Shift or Alt to place it exactly); select it with Tab and move it with Up and Down</translation>
     </message>
 </context>
 <context>
-    <name>PageItem</name>
+    <name>FileReasons</name>
     <message>
-        <source>拖动以移动分割线（按住 Alt 精确放置）；Tab 选中后用上下键移动</source>
-        <translation>Drag to move the cut (hold Alt to place it exactly); select it with Tab and move it with Up and Down</translation>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>没有读取这个文件的权限</source>
+        <translation>no permission to read this file</translation>
     </message>
 </context>
 <context>
     <name>Printing</name>
+    <message>
+        <source>无法连接打印机</source>
+        <translation>Could not start printing</translation>
+    </message>
     <message>
         <source>写出的PDF文件不完整</source>
         <translation>the written PDF is incomplete</translation>
@@ -511,6 +539,22 @@ E-mail: %3</translation>
     <message>
         <source>文件夹不存在：%1</source>
         <translation>the folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有写入这里的权限</source>
+        <translation>no permission to write here</translation>
+    </message>
+    <message>
+        <source>磁盘是只读的</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>that is a folder</translation>
     </message>
     <message>
         <source>磁盘空间不足</source>
@@ -636,7 +680,7 @@ E-mail: %3</translation>
         <translation>Zoom out the canvas to show more images</translation>
     </message>
     <message>
-        <source>放大查看(&amp;M)</source>
+        <source>拉近(&amp;M)</source>
         <translation>&amp;Magnify</translation>
     </message>
     <message>
@@ -644,8 +688,16 @@ E-mail: %3</translation>
         <translation>Ctrl+=</translation>
     </message>
     <message>
-        <source>缩小查看(&amp;E)</source>
+        <source>拉远(&amp;E)</source>
         <translation>R&amp;educe</translation>
+    </message>
+    <message>
+        <source>拉近查看细节，最多每个图片像素占4个屏幕像素</source>
+        <translation>Look closer at the details, up to 4 screen pixels a picture pixel</translation>
+    </message>
+    <message>
+        <source>拉远，一次看到更多页面</source>
+        <translation>Step back to see more of the pages at once</translation>
     </message>
     <message>
         <source>适合宽度(&amp;W)</source>
