@@ -201,7 +201,7 @@ threads_said() { [ -n "${threads[$1]:-}" ] && echo "one thread" || echo "default
 {
     echo "Machine: $(nproc) cores; $(date +%F); load average $load_before before, $load_after after."
     echo "Chapter $chapter of the Debian Reference ($(dpkg-query -W -f='${Version}' debian-reference-en)), 1080 px wide screenshots by Chromium $(dpkg-query -W -f='${Version}' chromium)${sections:+, cut before section $sections}. Rounds: $rounds, pagimo-export --ocr and tesseract in turn; medians, and the median of the per-round ratios."
-    echo "tesseract on the top 2000 rows: $(tr '\n' ';' < "$out/crop.log" | sed 's/;$//'); timed at its faster."
+    echo "tesseract on the top 2000 rows: $(sed ':a;N;$!ba;s/\n/; /g' "$out/crop.log"); timed at its faster."
     echo "Phrases: $phrase_count a page drawn from its own text (three words, or four Han characters), found by poppler's Page::search with default flags (case-sensitive, within a line); in brackets, also across lines."
     echo
     echo "| page | rows | languages | pagimo-export --ocr (s) | tesseract (s) | pagimo / tesseract | words found: pagimo | tesseract | phrases found: pagimo | tesseract | PDF without text → with (bytes) | added | words inside their band's place |"
