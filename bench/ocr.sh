@@ -1,30 +1,89 @@
 #!/usr/bin/env bash
-# Searchable text against the tesseract command line: words found on pages whose text is known
-# (English and Chinese documentation pages, 1080 px wide, drawn by pagimo_maketext), the time of
-# pagimo-export --ocr against tesseract's own PDF output at its best, the size the text adds,
-# and whether every word lies inside the place of its band on its page. One alternating run. Installs what it
-# needs from Debian; prints the table and writes it to bench/out/ocr.md.
-#   bench/ocr.sh [ROUNDS] [SECTIONS]     (default 2 rounds; 90 sections, about 23 000 rows)
+# Searchable text against the tesseract command line, on real screenshots: a chapter of the Debian
+# Reference in English and in Simplified Chinese as shipped by Debian, in its own (light) style and
+# a dark one, each a 1080 px wide screenshot of the whole page taken by headless Chromium. For each
+# page: the words of the page's own text found in the PDF's text, the phrases a PDF viewer's search
+# (poppler) finds, the time of pagimo-export --ocr against tesseract's own PDF output at its best,
+# the size the text adds, and whether every word lies inside the place of its band on its page.
+# One alternating run. Installs what it needs from Debian; prints the table and writes it to
+# bench/out/ocr.md.
+#   bench/ocr.sh [ROUNDS] [PAGES] [SECTIONS]
+#     ROUNDS    timed rounds (default 1: the command line takes minutes a page)
+#     PAGES     which pages, comma-separated (default en-light,en-dark,zh-light,zh-dark)
+#     SECTIONS  cut the chapter before this section, counting nested ones, for a shorter run
+#               (default: the whole chapter, cut only if it would be taller than 25 000 rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-2}
-sections=${2:-90}
+rounds=${1:-1}
+IFS=, read -r -a pages <<< "${2:-en-light,en-dark,zh-light,zh-dark}"
+sections=${3:-}
+chapter=ch12
+max_rows=25000
+phrase_count=300
 out=bench/out/ocr
 mkdir -p "$out"
 
 . bench/packages.sh
-install_missing tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim poppler-utils qpdf python3-pil time
+install_missing chromium debian-reference-en debian-reference-zh-cn fonts-noto-cjk tesseract-ocr \
+    tesseract-ocr-eng tesseract-ocr-chi-sim poppler-utils qpdf python3-pil time
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON -DPAGIMO_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel --target pagimo-export pagimo_maketext >/dev/null
+cmake --build build-bench --parallel --target pagimo-export pagimo_phrasesearch >/dev/null
 export QT_QPA_PLATFORM=offscreen
 declare -A languages=([en]=eng [zh]=chi_sim+eng)
-for kind in en zh; do
-    build-bench/bench/pagimo_maketext "$kind" 1080 "$out/$kind.png" "$out/$kind.txt" "$sections" >/dev/null 2>&1
-    /usr/bin/python3 -c "
+declare -A sources=([en]=/usr/share/doc/debian-reference-en/docs/$chapter.en.html
+                    [zh]=/usr/share/doc/debian-reference-zh-cn/docs/$chapter.zh-cn.html)
+
+# Headless Chromium on a file:// page, with a profile of its own that it leaves behind.
+chrome() {
+    local profile status=0
+    profile=$(mktemp -d)
+    chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --user-data-dir="$profile" --hide-scrollbars "$@" 2>/dev/null || status=$?
+    rm -rf "$profile"
+    return $status
+}
+# PAGE KIND THEME [SECTIONS]: writes $out/PAGE.html; prints its full height at 1080 px wide.
+prepare() {
+    local page=$1 kind=$2 theme=$3
+    MEASURE=1 bench/htmlpage.py page "${sources[$kind]}" "$out/$page-measure.html" "$theme" ${4:+"$4"}
+    bench/htmlpage.py page "${sources[$kind]}" "$out/$page.html" "$theme" ${4:+"$4"}
+    chrome --window-size=1080,1000 --dump-dom "file://$PWD/$out/$page-measure.html" \
+        | grep -o 'height=[0-9]*' | head -1 | cut -d= -f2
+}
+for page in "${pages[@]}"; do
+    kind=${page%-*}
+    theme=${page#*-}
+    cut=$sections
+    height=$(prepare "$page" "$kind" "$theme" $cut)
+    if [ -z "$cut" ] && [ "$height" -gt "$max_rows" ]; then
+        cut=$(bench/htmlpage.py sections "${sources[$kind]}")
+        while [ "$height" -gt "$max_rows" ] && [ "$cut" -gt 1 ]; do
+            cut=$((cut - 1))
+            height=$(prepare "$page" "$kind" "$theme" "$cut")
+        done
+    fi
+    chrome --window-size=1080,"$height" --screenshot="$PWD/$out/$page.png" "file://$PWD/$out/$page.html" >/dev/null
+    bench/htmlpage.py truth "$out/$page.html" "$out/$page.txt"
+    bench/htmlpage.py phrases "$kind" "$out/$page.txt" "$phrase_count" "$out/$page-phrases.txt"
+    # The whole page, not a blank or cut-off one: its size, and ink at its foot. Its top and foot
+    # are kept as PNGs to look at.
+    /usr/bin/python3 - "$out/$page" "$height" <<'PY'
+import sys
 from PIL import Image
-Image.open('$out/$kind.png').crop((0, 0, 1080, 2000)).save('$out/$kind-2000.png')"
+stem, height = sys.argv[1], int(sys.argv[2])
+image = Image.open(stem + ".png").convert("L")
+assert image.size == (1080, height), f"{stem}.png is {image.size}, not 1080 x {height}"
+for top in range(0, height - 1000, 1000):
+    low, high = image.crop((0, top, 1080, top + 1000)).getextrema()
+    assert high - low > 100, f"{stem}.png has no text in rows {top}-{top + 1000}"
+image.crop((0, 0, 1080, 1500)).save(stem + "-top.png")
+image.crop((0, height - 1500, 1080, height)).save(stem + "-foot.png")
+PY
+    echo "$page ${cut:-all} $height" >&2
 done
+
 seconds() { # COMMAND...: its wall time
     local f
     f=$(mktemp)
@@ -32,25 +91,43 @@ seconds() { # COMMAND...: its wall time
     cat "$f"
     rm -f "$f"
 }
-# tesseract's default threads against one thread, once, on the top 2000 rows: its best.
+# tesseract's default threads against one thread, once, on the top 2000 rows of the first page of
+# each language: the faster is its best.
+declare -A threads
+: > "$out/crop.log"
 for kind in en zh; do
-    echo "$kind crop default $(seconds tesseract "$out/$kind-2000.png" "$out/crop-default" -l "${languages[$kind]}" pdf)"
-    echo "$kind crop one $(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$kind-2000.png" "$out/crop-one" -l "${languages[$kind]}" pdf)"
-done > "$out/crop.log"
+    page=
+    for p in "${pages[@]}"; do [ "${p%-*}" = "$kind" ] && { page=$p; break; }; done
+    [ -n "$page" ] || continue
+    /usr/bin/python3 -c "
+from PIL import Image
+Image.open('$out/$page.png').crop((0, 0, 1080, 2000)).save('$out/$kind-2000.png')"
+    default=$(seconds tesseract "$out/$kind-2000.png" "$out/crop-default" -l "${languages[$kind]}" pdf)
+    one=$(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$kind-2000.png" "$out/crop-one" -l "${languages[$kind]}" pdf)
+    echo "$kind: $default s default, $one s one thread" >> "$out/crop.log"
+    if awk -v d="$default" -v o="$one" 'BEGIN { exit !(o < d) }'; then threads[$kind]=1; else threads[$kind]=; fi
+done
 
 log=$out/ocr.log
 : > "$log"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
-    for kind in en zh; do
-        echo "$kind pagimo $(seconds build-bench/pagimo-export --ocr --ocr-languages "${languages[$kind]}" "$out/$kind.png" "$out/$kind-pagimo.pdf")" >> "$log"
-        echo "$kind tesseract $(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$kind.png" "$out/$kind-tesseract" -l "${languages[$kind]}" pdf)" >> "$log"
+    for page in "${pages[@]}"; do
+        kind=${page%-*}
+        echo "$page pagimo $(seconds build-bench/pagimo-export --ocr --ocr-languages "${languages[$kind]}" "$out/$page.png" "$out/$page-pagimo.pdf")" >> "$log"
+        if [ -n "${threads[$kind]:-}" ]; then
+            t=$(seconds env OMP_THREAD_LIMIT=1 tesseract "$out/$page.png" "$out/$page-tesseract" -l "${languages[$kind]}" pdf)
+        else
+            t=$(seconds tesseract "$out/$page.png" "$out/$page-tesseract" -l "${languages[$kind]}" pdf)
+        fi
+        echo "$page tesseract $t" >> "$log"
+        echo "round $round $page done" >&2
     done
-    echo "round $round done" >&2
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-build-bench/pagimo-export "$out/en.png" "$out/en-plain.pdf" 2>/dev/null
-build-bench/pagimo-export "$out/zh.png" "$out/zh-plain.pdf" 2>/dev/null
+for page in "${pages[@]}"; do
+    build-bench/pagimo-export "$out/$page.png" "$out/$page-plain.pdf" 2>/dev/null
+done
 
 # Every word's box (pdftotext -bbox) within the place of a band's image on its page, give or take
 # half a point: the images' places come from the pages' drawing (qpdf --qdf writes it plain).
@@ -97,19 +174,47 @@ for page, content in zip(pages, contents):
 print(f"{total - outside}/{total}")
 PY
 }
+# Phrases the search finds: "within a line (across lines)", the missed ones kept in a file.
+phrases() { # PAGE PDF
+    local result
+    result=$(build-bench/bench/pagimo_phrasesearch "$2" "$out/$1-phrases.txt" "${2%.pdf}-missed.txt" 2>/dev/null)
+    echo "${result% *} (${result#* } across lines)"
+}
+# Of the phrases no search finds, how many the PDF's text holds once white space is taken out of
+# both: the reader saw the characters but spaced them otherwise.
+spacing() { # PDF
+    /usr/bin/python3 - "$1" "${1%.pdf}-missed.txt" <<'PY'
+import re, subprocess, sys
+text = subprocess.run(["pdftotext", "-enc", "UTF-8", sys.argv[1], "-"], capture_output=True,
+                      check=True).stdout.decode("utf-8")
+joined = re.sub(r"\s+", "", text)
+missed = [line.rstrip("\n") for line in open(sys.argv[2], encoding="utf-8") if line.strip()]
+spaced = sum(re.sub(r"\s+", "", p) in joined for p in missed)
+print(f"{spaced} of {len(missed)}")
+PY
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { paste <(grep "^$1 pagimo " "$log" | cut -d' ' -f3) <(grep "^$1 tesseract " "$log" | cut -d' ' -f3) | awk '{ printf "%.2f\n", $1 / $2 }' | median; }
 size() { stat -c %s "$1"; }
+rows() { /usr/bin/python3 -c "from PIL import Image; print(Image.open('$1').height)"; }
+threads_said() { [ -n "${threads[$1]:-}" ] && echo "one thread" || echo "default threads"; }
 {
     echo "Machine: $(nproc) cores; $(date +%F); load average $load_before before, $load_after after."
-    echo "Pages of $sections sections, 1080 px wide: en $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/en.png').height)") rows, zh $(/usr/bin/python3 -c "from PIL import Image; print(Image.open('$out/zh.png').height)") rows. $rounds rounds, pagimo-export --ocr and tesseract (one thread) in turn; medians, and the median of the per-round ratios."
-    echo "tesseract on the top 2000 rows, default threads against one thread (s): $(tr '\n' ' ' < "$out/crop.log")"
+    echo "Chapter $chapter of the Debian Reference ($(dpkg-query -W -f='${Version}' debian-reference-en)), 1080 px wide screenshots by Chromium $(dpkg-query -W -f='${Version}' chromium)${sections:+, cut before section $sections}. Rounds: $rounds, pagimo-export --ocr and tesseract in turn; medians, and the median of the per-round ratios."
+    echo "tesseract on the top 2000 rows: $(sed ':a;N;$!ba;s/\n/; /g' "$out/crop.log"); timed at its faster."
+    echo "Phrases: $phrase_count a page drawn from its own text (three words, or four Han characters), found by poppler's Page::search with default flags (case-sensitive, within a line); in brackets, also across lines."
     echo
-    echo "| page | languages | pagimo-export --ocr (s) | tesseract, one thread (s) | pagimo / tesseract | words found: pagimo | tesseract | PDF without text → with (bytes) | added | words inside their band's place |"
-    echo "|---|---|---|---|---|---|---|---|---|---|"
-    for kind in en zh; do
-        plain=$(size "$out/$kind-plain.pdf")
-        with=$(size "$out/$kind-pagimo.pdf")
-        echo "| $kind | ${languages[$kind]} | $(grep "^$kind pagimo " "$log" | cut -d' ' -f3 | median) | $(grep "^$kind tesseract " "$log" | cut -d' ' -f3 | median) | $(ratio "$kind") | $(bench/textscore.py "$kind" "$out/$kind.txt" "$out/$kind-pagimo.pdf") | $(bench/textscore.py "$kind" "$out/$kind.txt" "$out/$kind-tesseract.pdf") | $plain → $with | $(awk -v a="$plain" -v b="$with" 'BEGIN { printf "%.1f %%", 100 * (b - a) / a }') | $(inside "$out/$kind-pagimo.pdf") |"
+    echo "| page | rows | languages | pagimo-export --ocr (s) | tesseract (s) | pagimo / tesseract | words found: pagimo | tesseract | phrases found: pagimo | tesseract | PDF without text → with (bytes) | added | words inside their band's place |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+    for page in "${pages[@]}"; do
+        kind=${page%-*}
+        plain=$(size "$out/$page-plain.pdf")
+        with=$(size "$out/$page-pagimo.pdf")
+        echo "| $page | $(rows "$out/$page.png") | ${languages[$kind]} | $(grep "^$page pagimo " "$log" | cut -d' ' -f3 | median) | $(grep "^$page tesseract " "$log" | cut -d' ' -f3 | median) ($(threads_said "$kind")) | $(ratio "$page") | $(bench/textscore.py "$kind" "$out/$page.txt" "$out/$page-pagimo.pdf") | $(bench/textscore.py "$kind" "$out/$page.txt" "$out/$page-tesseract.pdf") | $(phrases "$page" "$out/$page-pagimo.pdf") | $(phrases "$page" "$out/$page-tesseract.pdf") | $plain → $with | $(awk -v a="$plain" -v b="$with" 'BEGIN { printf "%.1f %%", 100 * (b - a) / a }') | $(inside "$out/$page-pagimo.pdf") |"
+    done
+    echo
+    echo "Phrases no search finds that the text holds once white space is taken out (spacing, not characters):"
+    for page in "${pages[@]}"; do
+        echo "- $page: pagimo $(spacing "$out/$page-pagimo.pdf"), tesseract $(spacing "$out/$page-tesseract.pdf")"
     done
 } | tee "$out/../ocr.md"
