@@ -143,6 +143,12 @@ private:
     void addBands(const QVector<Pagination::Band> &bands, double pageRatio);
     bool finishStored(const PictureReader::Origin &origin);
     void fail(PictureReader::LoadError error, const QString &errorString);
+    // What a finished load could not do (a picture read only in part).
+    void setLoadProblem(PictureReader::LoadError error, const QString &errorString)
+    {
+        m_error = error;
+        m_errorString = errorString;
+    }
     // Whether a picture is still arriving.
     bool isLoading() const { return m_paginator != nullptr || m_arriving; }
 

@@ -263,11 +263,16 @@ void DocumentLoader::workerDone()
         result = Result{nullptr, {}, 0, PictureReader::LoadError::Cancelled, Document::tr("已取消"),
                         {}};
     bool loaded = false;
-    if (m_document && result.store && result.error == PictureReader::LoadError::None) {
+    // A picture read only in part (a JPEG cut short) is taken as far as it goes, and says so.
+    const bool incomplete = result.error == PictureReader::LoadError::Incomplete;
+    if (m_document && result.store
+        && (result.error == PictureReader::LoadError::None || incomplete)) {
         if (!m_begun)
             begin(result.store);
         m_document->addBands(result.bands, result.pageRatio);
         loaded = m_document->finishStored(result.pdf);
+        if (loaded && incomplete)
+            m_document->setLoadProblem(result.error, result.errorString);
     } else if (m_document) {
         m_document->fail(result.error, result.errorString);
     }

@@ -48,12 +48,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // The save or print under way ends first, and the window closes after it. Asked again,
         // the job is cancelled (not when the window is gone: nobody asked).
         event->ignore();
-        if (closeAfterJob && !windowGone)
-            job->cancel();
+        const bool stop = closeAfterJob && !windowGone;
         closeAfterJob = true;
         // Short enough to be seen whole beside the job's progress; the rest in the tooltip.
         showResting(closingNote());
         statusBar()->setToolTip(closingTip());
+        if (stop)
+            stopJob();
         return;
     }
     // A window that is gone has nobody to ask.

@@ -54,11 +54,14 @@ void MainWindow::saveAs(const QString &fileName)
         languages = TextLayer::validLanguages(textLanguages) ? textLanguages
                                                              : TextLayer::defaultLanguages();
         const QStringList missing = TextLayer::missingLanguages(languages);
-        if (!missing.isEmpty()) {
+        // The reader itself first: without it no language can be read.
+        const QString problem = !TextLayer::available() ? TextLayer::moduleMessage()
+                : missing.isEmpty()                     ? QString()
+                                                        : TextLayer::missingMessage(missing);
+        if (!problem.isEmpty()) {
             const QMessageBox::StandardButton answer = QMessageBox::question(
                     this, tr("可搜索文字"),
-                    TextLayer::missingMessage(missing) + QStringLiteral("\n\n")
-                            + tr("不识别文字，继续保存PDF吗？"),
+                    problem + QStringLiteral("\n\n") + tr("不识别文字，继续保存PDF吗？"),
                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
             if (answer != QMessageBox::Save) {
                 pendingOpen = nullptr;
@@ -103,9 +106,10 @@ void MainWindow::startPrint(const std::shared_ptr<QPrinter> &printer)
 void MainWindow::startJob(OutputJob *started, const QString &text, bool ahead)
 {
     job = started;
+    stoppingJob = false;
     setBusy(text);
     connect(job, &OutputJob::progress, this, [this, text, ahead](int page, int pages) {
-        if (ahead && page >= pages)
+        if ((ahead && page >= pages) || stoppingJob)
             return; // the end is said when the job finishes
         const int shown = ahead ? page + 1 : page;
         QString message = tr("%1：第 %2 / %3 页").arg(text).arg(shown).arg(pages);
@@ -165,5 +169,12 @@ void MainWindow::cancelJob()
     if (loader)
         loader->cancel();
     if (job)
-        job->cancel();
+        stopJob();
+}
+
+void MainWindow::stopJob()
+{
+    job->cancel();
+    stoppingJob = true;
+    showResting(job->kind() == OutputJob::Kind::Save ? tr("正在停止保存…") : tr("正在停止打印…"));
 }

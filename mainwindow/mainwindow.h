@@ -129,6 +129,8 @@ private slots:
     void onPaperChosen(Pagination::Paper paper);
 
 private:
+    // Asks the running save or print to stop, and says so until it has.
+    void stopJob();
     void connectActions();
     Pagination::Placement placement() const;
     // Shows doc in the scenes, anew; the document being loaded shows as its bands arrive.
@@ -201,6 +203,8 @@ private:
     OutputJob *job = nullptr;
     // Close once the running job ends (a close asked while it ran).
     bool closeAfterJob = false;
+    // The job was asked to stop: the status bar says so until it has.
+    bool stoppingJob = false;
     // The window system destroyed the window: nothing can be shown or asked any more, and the
     // window closes as soon as the job under way (if any) has ended.
     bool windowGone = false;

@@ -1,5 +1,7 @@
 #include "mainwindow/windowactions.h"
 
+#include "output/textlayer.h"
+
 #include "buildconfig.h"
 
 #include <QAction>
@@ -128,8 +130,15 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     pageBreaksAct->setCheckable(true);
     pageBreaksAct->setShortcut(QKeySequence(tr("Ctrl+Shift+B")));
 
-    textLayerAct = makeAction(this, QString(), tr("可搜索文字（OCR）(&T)"),
-                              tr("保存PDF时识别图片中的文字，使PDF可以搜索、复制和朗读"), true);
+    // Without the text reader the entry says which package brings it.
+    const bool reader = TextLayer::moduleInstalled();
+    textLayerAct =
+            makeAction(this, QString(),
+                       reader ? tr("可搜索文字（OCR）(&T)")
+                              : tr("可搜索文字（需要安装 %1）(&T)").arg(TextLayer::modulePackage()),
+                       reader ? tr("保存PDF时识别图片中的文字，使PDF可以搜索、复制和朗读")
+                              : TextLayer::moduleMessage(),
+                       true);
     textLayerAct->setCheckable(true);
     pageNumbersAct = makeAction(this, QString(), tr("页码(&N)"), tr("在每张纸上印出页码"));
     pageNumbersAct->setCheckable(true);

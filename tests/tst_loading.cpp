@@ -453,6 +453,15 @@ void tst_Loading::damagedJpegs()
     QCOMPARE(document.picture().size(), picture.size());
     QFETCH(bool, incomplete);
     QCOMPARE(document.error() == PictureReader::LoadError::Incomplete, incomplete);
+    // The window shows what could be read, and says it is incomplete.
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::load(window, path));
+    QCOMPARE(window.document()->picture().size(), picture.size());
+    QCOMPARE(window.popUp()->isVisible(), incomplete);
+    if (incomplete)
+        QVERIFY(window.popUp()->findChild<QLabel *>()->text().contains(QStringLiteral("不完整")));
     if (incomplete) {
         // Where it ends: a row inside the picture, in the message.
         const QRegularExpression row(QStringLiteral("第 (\\d+) 行"));
