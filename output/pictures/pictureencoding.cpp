@@ -12,10 +12,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace PictureEncoding {
 
 namespace {
+
+constexpr size_t keptBufferBytes = 32 * 1024 * 1024;
 
 // Colours of a band, up to 256, in a small open-addressed table; full when there are more.
 class Palette
@@ -117,10 +120,19 @@ QByteArray png(const QImage &pixels)
     const int channels = gray || indexed ? 1 : alpha ? 4 : 3;
     const int colourType = gray ? 0 : indexed ? 3 : alpha ? 6 : 2;
     const int stride = 1 + width * channels;
-    QByteArray raw(stride * height, Qt::Uninitialized);
+    // Each worker keeps its buffer from band to band (fresh memory for every band costs page
+    // faults and lets the heap grow); a wide picture's large one is taken once.
+    thread_local std::vector<uchar> kept;
+    std::vector<uchar> once;
+    const size_t size = size_t(stride) * size_t(height);
+    std::vector<uchar> &buffer = size > keptBufferBytes ? once : kept;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    const QByteArray raw =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(buffer.data()), int(size));
     for (int y = 0; y < height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        uchar *out = reinterpret_cast<uchar *>(raw.data()) + y * stride;
+        uchar *out = buffer.data() + size_t(y) * size_t(stride);
         *out++ = 0; // no filter: as fast as the PDF's images
         if (gray) {
             for (int x = 0; x < width; ++x)
