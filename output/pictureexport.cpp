@@ -33,7 +33,28 @@ QImage renderSheet(const Document &document, int index, int dpi)
     painter.scale(scale, scale);
     painter.translate(geometry.paint.topLeft());
     painter.setTransform(geometry.world(sheet), true);
-    SheetRenderer::render(&painter, document, sheet);
+    // A band is scaled to its pixels on the sheet first, averaging the rows it shrinks (the
+    // painter's own scaling would skip them, and text would look ragged), as PDF viewers do.
+    const SheetRenderer::DrawBand scaled = [&document](QPainter *painter, const QRectF &to,
+                                                       const QRectF &visible) {
+        const QRectF device = painter->transform().mapRect(to);
+        const QRect rows = visible.toAlignedRect() & document.picture().rect();
+        const QImage pixels = document.picture().rows(rows);
+        if (pixels.isNull() || visible.isEmpty())
+            return;
+        const double sx = device.width() / visible.width();
+        const double sy = device.height() / visible.height();
+        const QSize size(qMax(1, int(std::lround(rows.width() * sx))),
+                         qMax(1, int(std::lround(rows.height() * sy))));
+        const QImage fitted = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRectF part((visible.x() - rows.x()) * sx, (visible.y() - rows.y()) * sy,
+                          device.width(), device.height());
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(device, fitted, part);
+        painter->restore();
+    };
+    SheetRenderer::render(&painter, document, sheet, scaled);
     painter.end();
     return image;
 }

@@ -363,7 +363,12 @@ void tst_PictureExport::sheetsMatchThePdf()
     QFETCH(QStringList, options);
     const QString folder = dir.filePath(QString("sheets-") + QTest::currentDataTag());
     QVERIFY(QDir().mkpath(folder));
-    const QString input = TestSupport::savePicture(colourfulLines(700, 4000), folder, "input.png");
+    // Blocks of flat colour: resampling differs only at their edges.
+    QList<QColor> colours;
+    for (int i = 0; i < 20; ++i)
+        colours.append(QColor::fromHsv(i * 18, 120 + i * 6, 255 - i * 5));
+    const QString input = TestSupport::savePicture(TestSupport::colourBlocks(700, colours, 200),
+                                                   folder, "input.png");
     QCOMPARE(exportPictures(options + QStringList{input, folder + "/out.pdf"}), 0);
     QCOMPARE(exportPictures(options
                             + QStringList{"--pictures", "sheets", "--dpi", "72", input,
@@ -391,7 +396,7 @@ void tst_PictureExport::sheetsMatchThePdf()
             }
         }
         const double pixels = double(sheet.width()) * sheet.height();
-        QVERIFY2(far < pixels * 0.02 && total / pixels < 6,
+        QVERIFY2(far < pixels * 0.01 && total / pixels < 2,
                  qPrintable(QString("sheet %1: %2 pixels far off, mean %3")
                                     .arg(i)
                                     .arg(far)
