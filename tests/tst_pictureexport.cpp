@@ -2,6 +2,7 @@
 
 #include "app/batchexporter.h"
 #include "document/document.h"
+#include "mainwindow/mainwindow.h"
 #include "output/pdf/pagelayout.h"
 #include "output/pictures/picturefiles.h"
 #include "output/printing.h"
@@ -13,6 +14,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -209,6 +211,9 @@ private slots:
     void fullDiskLeavesNothingNew();
     void refusals_data();
     void refusals();
+    void windowWritesWhatTheExporterWrites_data();
+    void windowWritesWhatTheExporterWrites();
+    void cancelledWindowSaveLeavesNothingNew();
 
 private:
     QTemporaryDir dir;
@@ -529,6 +534,63 @@ void tst_PictureExport::refusals()
     QCOMPARE(exportPictures(arguments, &err), exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"in.png"});
+}
+
+void tst_PictureExport::windowWritesWhatTheExporterWrites_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("bands") << QStringList{"--pictures", "bands"} << int(PictureExport::Kind::Bands);
+    QTest::newRow("sheets") << QStringList{"--pictures", "sheets", "--dpi", "100"}
+                            << int(PictureExport::Kind::Sheets);
+}
+
+// The window's save as pictures goes the exporter's way: the same files, byte for byte.
+void tst_PictureExport::windowWritesWhatTheExporterWrites()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, kind);
+    const QString folder = dir.filePath(QString("window-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder + "/window"));
+    const QString input = TestSupport::savePicture(colourfulLines(700, 5000), folder, "input.png");
+    QCOMPARE(exportPictures(options + QStringList{input, folder + "/shell.png"}), 0);
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, input));
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    PictureExport::Options given;
+    given.kind = PictureExport::Kind(kind);
+    given.dpi = 100;
+    window.savePicturesAs(folder + "/window/shell.png", given);
+    QVERIFY(saved.count() == 1 || saved.wait(60000));
+    QCOMPARE(saved.first().first().toBool(), true);
+    const QStringList shell = setOf(folder, "shell");
+    const QStringList fromWindow = setOf(folder + "/window", "shell");
+    QCOMPARE(fromWindow.size(), shell.size());
+    for (int i = 0; i < shell.size(); ++i)
+        QVERIFY2(readAll(shell.at(i)) == readAll(fromWindow.at(i)), qPrintable(shell.at(i)));
+}
+
+void tst_PictureExport::cancelledWindowSaveLeavesNothingNew()
+{
+    const QString folder = dir.filePath("cancelled");
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = TestSupport::savePicture(colourfulLines(900, 30000), folder, "input.png");
+    const QByteArray previous("the user's own picture");
+    {
+        QFile file(folder + "/page-01.png");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(previous);
+    }
+    MainWindow window;
+    QVERIFY(TestSupport::load(window, input));
+    QSignalSpy saved(&window, &MainWindow::saveFinished);
+    window.savePicturesAs(folder + "/page.png", PictureExport::Options());
+    QVERIFY(window.isBusy());
+    window.cancelJob();
+    QVERIFY(saved.count() == 1 || saved.wait(60000));
+    QCOMPARE(saved.first().first().toBool(), false);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"input.png", "page-01.png"}));
+    QCOMPARE(readAll(folder + "/page-01.png"), previous);
 }
 
 QTEST_MAIN(tst_PictureExport)
