@@ -89,11 +89,24 @@ QByteArray png(const QImage &pixels)
     const int width = pixels.width();
     const int height = pixels.height();
     const bool alpha = pixels.hasAlphaChannel();
+    // A picture passed through as it decodes is RGB888: read a row at a time, not converted
+    // whole (a band's copy would cost as much memory again).
+    const bool rgb888 = !alpha && pixels.format() == QImage::Format_RGB888;
     QImage argb = alpha && pixels.format() != QImage::Format_ARGB32
             ? pixels.convertToFormat(QImage::Format_ARGB32)
             : pixels;
-    if (!alpha && argb.format() != QImage::Format_RGB32 && argb.format() != QImage::Format_ARGB32)
+    if (!alpha && !rgb888 && argb.format() != QImage::Format_RGB32
+        && argb.format() != QImage::Format_ARGB32)
         argb = pixels.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> row(rgb888 ? size_t(width) : 0);
+    auto lineOf = [&argb, &row, rgb888, width](int y) {
+        if (!rgb888)
+            return reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        const uchar *from = argb.constScanLine(y);
+        for (int x = 0; x < width; ++x, from += 3)
+            row[size_t(x)] = 0xff000000u | (uint(from[0]) << 16) | (uint(from[1]) << 8) | from[2];
+        return const_cast<const QRgb *>(row.data());
+    };
 
     // Grey, a palette, or RGB: the fewest bytes that hold the pixels exactly.
     bool gray = true;
@@ -103,7 +116,7 @@ QByteArray png(const QImage &pixels)
     QRgb last = 0;
     bool any = false;
     for (int y = 0; y < height && (gray || indexed); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        const QRgb *line = lineOf(y);
         for (int x = 0; x < width; ++x) {
             const QRgb p = alpha ? line[x] : (line[x] | 0xff000000u);
             if (p == last && any)
@@ -131,9 +144,13 @@ QByteArray png(const QImage &pixels)
     const QByteArray raw =
             QByteArray::fromRawData(reinterpret_cast<const char *>(buffer.data()), int(size));
     for (int y = 0; y < height; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *out = buffer.data() + size_t(y) * size_t(stride);
         *out++ = 0; // no filter: as fast as the PDF's images
+        if (rgb888 && !gray && !indexed) {
+            std::memcpy(out, argb.constScanLine(y), size_t(width) * 3);
+            continue;
+        }
+        const QRgb *line = lineOf(y);
         if (gray) {
             for (int x = 0; x < width; ++x)
                 *out++ = uchar(qBlue(line[x]));

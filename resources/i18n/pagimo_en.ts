@@ -865,7 +865,7 @@ E-mail: %3</translation>
     </message>
     <message>
         <source>保存为图片(&amp;I)…</source>
-        <translation>Save as &amp;Pictures…</translation>
+        <translation>Save as P&amp;ictures…</translation>
     </message>
     <message>
         <source>把每页存为一张图片，按页码编号</source>
