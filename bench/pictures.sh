@@ -5,14 +5,15 @@
 # writes it to bench/out/pictures.md.
 #   bench/pictures.sh [ROUNDS] [BUILD]
 #   (default 5 rounds; BUILD: a build folder with pagimo-export, default build-bench, built
-#   Release with the benchmarks when missing)
+#   Release with the benchmarks when missing; PAGIMO_MAKEPICTURE names another pagimo_makepicture)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 bin=${2:-build-bench}
 out=bench/out
 mkdir -p "$out"
-if [ ! -x "$bin/pagimo-export" ] || [ ! -x "$bin/bench/pagimo_makepicture" ]; then
+makepicture=${PAGIMO_MAKEPICTURE:-$bin/bench/pagimo_makepicture}
+if [ ! -x "$bin/pagimo-export" ] || [ ! -x "$makepicture" ]; then
     cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGIMO_BUILD_BENCH=ON \
         -DPAGIMO_BUILD_TESTS=OFF >/dev/null
     cmake --build "$bin" --parallel --target pagimo-export pagimo_makepicture >/dev/null
@@ -32,7 +33,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 
 picture() {
     local file="$out/tall-$1.png"
-    [ -f "$file" ] || "$bin/bench/pagimo_makepicture" 1242 "$1" "$file" 2>/dev/null
+    [ -f "$file" ] || "$makepicture" 1242 "$1" "$file" 2>/dev/null
     echo "$file"
 }
 
