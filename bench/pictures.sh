@@ -19,6 +19,8 @@ if [ ! -x "$bin/pagimo-export" ] || [ ! -x "$makepicture" ]; then
     cmake --build "$bin" --parallel --target pagimo-export pagimo_makepicture >/dev/null
 fi
 export QT_QPA_PLATFORM=offscreen
+# Debian's ImageMagick policy refuses pictures this tall; the bench's own lifts the limit.
+export MAGICK_CONFIGURE_PATH="$PWD/bench/imagemagick"
 export="$bin/pagimo-export"
 
 # Wall seconds and peak kilobytes of one command, from GNU time.
@@ -63,6 +65,29 @@ for height in 200000 400000; do
 done
 rm -rf "$out/bands" "$out/sheets"
 
+# A JPEG's bands: those that start on a block row are its own data, the others encoded again at
+# its quality; each band against the same rows of the JPEG's decode (PSNR, ImageMagick).
+jpeg="$out/tall-60000.jpg"
+[ -f "$jpeg" ] || convert "$tall" -quality 85 -sampling-factor 2x2 "$jpeg"
+rm -rf "$out/bands" && mkdir -p "$out/bands"
+read -r jpeg_s jpeg_k < <(measure "$export" --pictures bands "$jpeg" "$out/bands/tall.jpg")
+jpeg_rows=()
+top=0
+for band in "$out"/bands/tall-*.jpg; do
+    height=$(identify -format '%h' "$band")
+    psnr=$(compare -metric PSNR "$band" <(convert "$jpeg" -crop "1242x$height+0+$top" +repage ppm:-) \
+        null: 2>&1 || true)
+    kind=$([ $((top % 16)) -eq 0 ] && echo "own data" || echo "encoded again")
+    jpeg_rows+=("$kind $psnr $(stat -c %s "$band")")
+    top=$((top + height))
+done
+jpeg_own=$(printf '%s\n' "${jpeg_rows[@]}" | grep -c '^own' || true)
+jpeg_again=$(printf '%s\n' "${jpeg_rows[@]}" | grep -c '^encoded' || true)
+jpeg_psnr=$(printf '%s\n' "${jpeg_rows[@]}" | awk '/^encoded/ { print $3 }' | median)
+jpeg_own_psnr=$(printf '%s\n' "${jpeg_rows[@]}" | awk '/^own/ { print $3 }' | median)
+jpeg_bytes=$(du -cb "$out"/bands/tall-*.jpg | tail -1 | cut -f1)
+rm -rf "$out/bands"
+
 {
     echo "Picture: 1242 x 60000 px chat log ($bands bands, $sheets sheets); $rounds rounds, each"
     echo "command once a round in turn; medians, and medians of the per-round ratios."
@@ -77,4 +102,8 @@ rm -rf "$out/bands" "$out/sheets"
     echo "| picture | bands | --pictures bands: time (s) | peak (MB) | PDF: time (s) | peak (MB) |"
     echo "|---|---|---|---|---|---|"
     printf '%s\n' "${large[@]}"
+    echo
+    echo "JPEG (the 60 000-row picture at quality 85, 4:2:0, $(stat -c %s "$jpeg") bytes): $jpeg_s s,"
+    echo "$((jpeg_k / 1024)) MB; $jpeg_own bands of its own data (median PSNR against its decode"
+    echo "$jpeg_own_psnr dB), $jpeg_again encoded again (median $jpeg_psnr dB); the bands hold $jpeg_bytes bytes."
 } | tee "$out/pictures.md"
