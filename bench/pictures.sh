@@ -75,8 +75,8 @@ jpeg_rows=()
 top=0
 for band in "$out"/bands/tall-*.jpg; do
     height=$(identify -format '%h' "$band")
-    psnr=$(compare -metric PSNR "$band" <(convert "$jpeg" -crop "1242x$height+0+$top" +repage ppm:-) \
-        null: 2>&1 || true)
+    convert "$jpeg" -crop "1242x$height+0+$top" +repage "$out/rows.ppm"
+    psnr=$(compare -metric PSNR "$band" "$out/rows.ppm" null: 2>&1 | cut -d' ' -f1 || true)
     kind=$([ $((top % 16)) -eq 0 ] && echo "own data" || echo "encoded again")
     jpeg_rows+=("$kind $psnr $(stat -c %s "$band")")
     top=$((top + height))
@@ -86,7 +86,7 @@ jpeg_again=$(printf '%s\n' "${jpeg_rows[@]}" | grep -c '^encoded' || true)
 jpeg_psnr=$(printf '%s\n' "${jpeg_rows[@]}" | awk '/^encoded/ { print $3 }' | median)
 jpeg_own_psnr=$(printf '%s\n' "${jpeg_rows[@]}" | awk '/^own/ { print $3 }' | median)
 jpeg_bytes=$(du -cb "$out"/bands/tall-*.jpg | tail -1 | cut -f1)
-rm -rf "$out/bands"
+rm -rf "$out/bands" "$out/rows.ppm"
 
 {
     echo "Picture: 1242 x 60000 px chat log ($bands bands, $sheets sheets); $rounds rounds, each"
