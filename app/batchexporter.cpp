@@ -238,6 +238,11 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
             options.picture.format = PictureEncoding::Format::Jpeg;
         else
             return QStringLiteral("unknown format '%1': use png or jpeg").arg(format);
+        // A name's suffix says what the file is: pictures of another format are not given it.
+        PictureEncoding::Format named;
+        if (PictureEncoding::formatOf(options.output, &named) && named != options.picture.format)
+            return QStringLiteral("--format %1 does not match the suffix of %2")
+                    .arg(format, options.output);
     }
     if (line.parser.isSet(line.dpi)) {
         if (options.picture.kind != PictureExport::Kind::Sheets)

@@ -503,6 +503,9 @@ void tst_PictureExport::refusals_data()
     QTest::newRow("kind") << QStringList{"--pictures", "pages", "IN", "x.png"} << 2 << "pages";
     QTest::newRow("format") << QStringList{"--pictures", "bands", "--format", "gif", "IN", "x"} << 2
                             << "gif";
+    QTest::newRow("format against suffix")
+            << QStringList{"--pictures", "bands", "--format", "jpeg", "IN", "x.png"} << 2
+            << "does not match";
     QTest::newRow("dpi for bands")
             << QStringList{"--pictures", "bands", "--dpi", "100", "IN", "x"} << 2 << "--dpi";
     QTest::newRow("dpi too high") << QStringList{"--pictures", "sheets", "--dpi", "5000", "IN", "x"}
