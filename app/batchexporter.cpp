@@ -3,6 +3,9 @@
 #include "buildconfig.h"
 #include "document/document.h"
 #include "output/pdfexport.h"
+#include "output/pictureexport.h"
+#include "output/pictures/bandstream.h"
+#include "output/pictures/picturefiles.h"
 #include "output/textlayer.h"
 #include "output/printing.h"
 #include "output/replacementfile.h"
@@ -28,6 +31,9 @@ struct Options
     bool ocrOptional = false;
     QStringList inputs;
     QString output;
+    // Numbered pictures instead of a PDF.
+    bool pictures = false;
+    PictureExport::Options picture;
 };
 
 // The exporter's options, each declared once: parsing, --help and the refusals all come from
@@ -78,6 +84,20 @@ struct CommandLine
                                    QStringLiteral("When the text reader (pagimo-ocr) or a "
                                                   "language's data is not installed, write the "
                                                   "PDF without text instead of failing.")};
+    QCommandLineOption pictures{
+            QStringLiteral("pictures"),
+            QStringLiteral("Write numbered pictures instead of a PDF: OUTPUT.png gives "
+                           "OUTPUT-01.png, OUTPUT-02.png and so on. bands: each band as cut, the "
+                           "picture's own pixels. sheets: each sheet as the PDF shows it."),
+            QStringLiteral("bands|sheets")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("The pictures' format (default: OUTPUT's suffix, "
+                                             "else png). A JPEG's bands keep its own data."),
+                              QStringLiteral("png|jpeg")};
+    QCommandLineOption dpi{QStringLiteral("dpi"),
+                           QStringLiteral("The resolution of --pictures sheets, 30 to 1200 "
+                                          "(default: 300)."),
+                           QStringLiteral("N")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
@@ -90,20 +110,22 @@ struct CommandLine
                 "screenshot series) are joined into one long picture in the natural order of\n"
                 "their names, each repeated bar and scrolled overlap kept once. An existing\n"
                 "OUTPUT is replaced only by a complete PDF, and never when it is an input or a\n"
-                "file that is not a PDF. -- ends the options.\n\n"
+                "file that is not a PDF. With --pictures, the pages are written as numbered\n"
+                "pictures instead, named only once all are whole. -- ends the options.\n\n"
                 "Exit status: 0 done, 1 the input cannot be read, 2 bad usage, 3 the PDF cannot\n"
                 "be written, 4 --ocr cannot read text (its reader, pagimo-ocr, or the data of\n"
                 "its languages is not installed), 130 or 143 interrupted."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         for (const QCommandLineOption *option :
              {&layout, &margins, &cuts, &paper, &noAutoCut, &pageNumbers, &noStitch, &ocr,
-              &ocrLanguages, &ocrOptional, &help, &version})
+              &ocrLanguages, &ocrOptional, &pictures, &format, &dpi, &help, &version})
             parser.addOption(*option);
         parser.addPositionalArgument(QStringLiteral("INPUT..."),
                                      QStringLiteral("The long picture, or the pictures of a "
                                                     "series; - for standard input."));
         parser.addPositionalArgument(QStringLiteral("OUTPUT.pdf"),
-                                     QStringLiteral("The PDF to write."));
+                                     QStringLiteral("The PDF to write; with --pictures, the "
+                                                    "pictures' name, numbered."));
     }
 
     QString helpText() const
@@ -193,7 +215,107 @@ QString parse(CommandLine &line, const QStringList &arguments, Options &options,
                 .arg(positional.size());
     options.output = positional.takeLast();
     options.inputs = positional;
+    if (line.parser.isSet(line.pictures)) {
+        const QString kind = line.parser.value(line.pictures);
+        if (kind != QLatin1String("bands") && kind != QLatin1String("sheets"))
+            return QStringLiteral("unknown pictures '%1': use bands or sheets").arg(kind);
+        if (line.parser.isSet(line.ocr))
+            return QStringLiteral("--ocr goes with a PDF, not with --pictures");
+        options.pictures = true;
+        options.picture.kind = kind == QLatin1String("bands") ? PictureExport::Kind::Bands
+                                                              : PictureExport::Kind::Sheets;
+        if (!PictureEncoding::formatOf(options.output, &options.picture.format))
+            options.picture.format = PictureEncoding::Format::Png;
+        options.picture.inputs = options.inputs;
+    } else if (line.parser.isSet(line.format) || line.parser.isSet(line.dpi)) {
+        return QStringLiteral("--format and --dpi go with --pictures");
+    }
+    if (line.parser.isSet(line.format)) {
+        const QString format = line.parser.value(line.format).toLower();
+        if (format == QLatin1String("png"))
+            options.picture.format = PictureEncoding::Format::Png;
+        else if (format == QLatin1String("jpeg") || format == QLatin1String("jpg"))
+            options.picture.format = PictureEncoding::Format::Jpeg;
+        else
+            return QStringLiteral("unknown format '%1': use png or jpeg").arg(format);
+        // A name's suffix says what the file is: pictures of another format are not given it.
+        PictureEncoding::Format named;
+        if (PictureEncoding::formatOf(options.output, &named) && named != options.picture.format)
+            return QStringLiteral("--format %1 does not match the suffix of %2")
+                    .arg(format, options.output);
+    }
+    if (line.parser.isSet(line.dpi)) {
+        if (options.picture.kind != PictureExport::Kind::Sheets)
+            return QStringLiteral("--dpi goes with --pictures sheets");
+        bool ok = false;
+        const int dpi = line.parser.value(line.dpi).toInt(&ok);
+        if (!ok || dpi < PictureExport::minimumDpi || dpi > PictureExport::maximumDpi)
+            return QStringLiteral("--dpi must be a whole number from %1 to %2, not '%3'")
+                    .arg(PictureExport::minimumDpi)
+                    .arg(PictureExport::maximumDpi)
+                    .arg(line.parser.value(line.dpi));
+        options.picture.dpi = dpi;
+    }
     return QString();
+}
+
+Printing::Progress terminalProgress(QTextStream &err, const char *what)
+{
+    return [&err, what](int done, int total) {
+        err << what << done << '/' << total;
+        if (done == total)
+            err << '\n';
+        err.flush();
+    };
+}
+
+// Numbered pictures: bands written as they are cut while the picture decodes, or sheets once it
+// is loaded; all of them named only when all are whole.
+int runPictures(const Options &options, QTextStream &err, bool showProgress)
+{
+    const bool bands = options.picture.kind == PictureExport::Kind::Bands;
+    PictureFiles files;
+    QString reason;
+    if (!files.open(options.output, PictureEncoding::suffixOf(options.picture.format),
+                    options.inputs, &reason)) {
+        err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n'
+            << "Try 'pagimo-export --help'.\n";
+        err.flush();
+        return files.refusedInput() ? BatchExporter::BadUsage : BatchExporter::CannotWrite;
+    }
+    Document document;
+    document.setPlacement(options.placement);
+    document.setPaper(options.paper);
+    BandStream stream(options.picture.format, &files, options.placement, options.paper, true);
+    if (bands) {
+        document.setPassingRows(true);
+        document.setRowsDecoded(
+                [&stream](const QImage &picture, int rows) { stream.rowsDecoded(picture, rows); });
+    }
+    const bool loaded = options.inputs.size() == 1
+            ? document.load(options.inputs.first())
+            : document.loadSeries(options.inputs, options.stitch);
+    if (!loaded) {
+        err << "pagimo-export: "
+            << (options.inputs.size() == 1 ? options.inputs.first() + QStringLiteral(": ")
+                                           : QString())
+            << document.errorString() << '\n';
+        err.flush();
+        return BatchExporter::BadInput;
+    }
+    document.editLayout(options.fourPages ? Pagination::FourUpLayout : Pagination::SingleLayout);
+    document.editMarginsTo(options.margins);
+    document.editPageNumbers(options.pageNumbers);
+    const Printing::Progress progress = showProgress
+            ? terminalProgress(err, bands ? "\rband " : "\rpage ")
+            : Printing::Progress();
+    if (!PictureExport::write(document, files, options.picture, progress, &reason,
+                              bands ? &stream : nullptr)) {
+        err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
+        err.flush();
+        return BatchExporter::CannotWrite;
+    }
+    return BatchExporter::Success;
 }
 
 } // namespace
@@ -226,6 +348,9 @@ int BatchExporter::run(const QStringList &arguments, QTextStream &out, QTextStre
         out.flush();
         return Success;
     }
+
+    if (options.pictures)
+        return runPictures(options, err, showProgress);
 
     // The output comes last: when its name is forgotten, the last picture stands in its place.
     const QString output = ReplacementFile::resolveTarget(options.output, nullptr);

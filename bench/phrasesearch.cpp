@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt]\n");
         return 2;
     }
-    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(QString::fromLocal8Bit(argv[1])));
+    const std::unique_ptr<Poppler::Document> document(
+            Poppler::Document::load(QString::fromLocal8Bit(argv[1])));
     if (!document || document->isLocked()) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
         if (!across && missed.isOpen())
             missed.write(phrase.toUtf8() + '\n');
     }
-    std::printf("%d/%lld %d/%lld\n", withinLine, static_cast<long long>(phrases.size()), acrossLines,
-                static_cast<long long>(phrases.size()));
+    std::printf("%d/%lld %d/%lld\n", withinLine, static_cast<long long>(phrases.size()),
+                acrossLines, static_cast<long long>(phrases.size()));
     return 0;
 }

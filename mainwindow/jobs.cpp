@@ -135,7 +135,8 @@ void MainWindow::onJobFinished(OutputJob::Outcome outcome)
         const QString fileName = ended->fileName();
         if (done) {
             // The document held still while it was written: what is on screen is saved.
-            doc->undoStack()->setClean();
+            if (!ended->writesPictures())
+                doc->undoStack()->setClean();
             notice->setPopupText(tr("分页图片已输出至文件：%1").arg(fileName));
             notice->show();
             announce(tr("已保存：%1（%2 页）")
@@ -144,8 +145,8 @@ void MainWindow::onJobFinished(OutputJob::Outcome outcome)
         } else if (outcome == OutputJob::Outcome::Cancelled) {
             statusBar()->showMessage(tr("已取消保存，文件未改动"), 5000);
         } else {
-            reportError(tr("无法写入PDF文件：") + fileName + QLatin1Char('\n')
-                        + ended->errorString());
+            reportError((ended->writesPictures() ? tr("无法写入图片：") : tr("无法写入PDF文件："))
+                        + fileName + QLatin1Char('\n') + ended->errorString());
         }
         emit saveFinished(done);
     } else {

@@ -180,6 +180,7 @@ void MainWindow::connectActions()
     });
     connect(a.openAct, &QAction::triggered, this, &MainWindow::onOpenClicked);
     connect(a.saveAct, &QAction::triggered, this, &MainWindow::onSaveClicked);
+    connect(a.savePicturesAct, &QAction::triggered, this, &MainWindow::onSavePicturesClicked);
     connect(a.printAct, &QAction::triggered, this, &MainWindow::onPrintClicked);
     connect(a.exitAct, &QAction::triggered, this, &MainWindow::onExitClicked);
     connect(a.twoColsAct, &QAction::triggered, this, &MainWindow::onTwoColsClicked);
@@ -417,7 +418,8 @@ void MainWindow::updateActions()
 {
     const WindowActions &a = *acts;
     const bool ready = !doc->isEmpty() && !isBusy() && shown == doc;
-    for (QAction *action : {a.saveAct, a.printAct, a.twoColsAct, a.fitWidthAct, a.pageNumbersAct})
+    for (QAction *action :
+         {a.saveAct, a.savePicturesAct, a.printAct, a.twoColsAct, a.fitWidthAct, a.pageNumbersAct})
         action->setEnabled(ready);
     const double zoom = mainViewWidget->zoom();
     a.zoominAct->setEnabled(ready && mainViewWidget->canStepWidthRatio(1));

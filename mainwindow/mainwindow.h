@@ -68,6 +68,8 @@ public:
     // Saves as the Save command does once its dialog is answered: a job on the document as it
     // is now, with its pages counted in the status bar; saveFinished() tells the end.
     void saveAs(const QString &fileName);
+    // Writes the document as numbered pictures named after pattern, as a job (picturesaving).
+    void savePicturesAs(const QString &pattern, const PictureExport::Options &options);
     // Prints as the Print command does once its dialog is answered; printFinished() tells the
     // end.
     void startPrint(const std::shared_ptr<QPrinter> &printer);
@@ -116,6 +118,7 @@ private slots:
     void onHelpClicked();
     void onExtandClicked();
     void onSaveClicked();
+    void onSavePicturesClicked();
     void onShrinkClicked();
     void onZoominClicked();
     void onZoomoutClicked();

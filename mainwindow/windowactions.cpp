@@ -79,6 +79,9 @@ void WindowActions::createActions(QMainWindow *window, QUndoGroup *undoGroup)
     saveAct = makeAction(this, QStringLiteral("save"), tr("保存文件(&S)"),
                          tr("把多页图片存入到一个PDF文件"));
     saveAct->setShortcut(QKeySequence(tr("Ctrl+S")));
+    savePicturesAct = makeAction(this, QString(), tr("保存为图片(&I)…"),
+                                 tr("把每页存为一张图片，按页码编号"));
+    savePicturesAct->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
     printAct = makeAction(this, QStringLiteral("print"), tr("打印(&P)"), tr("输出结果到打印机"));
     printAct->setShortcut(QKeySequence(tr("Ctrl+P")));
 
@@ -172,6 +175,7 @@ void WindowActions::createMenus(QMainWindow *window)
     fileMenu->addAction(openAct);
     recentMenu = fileMenu->addMenu(tr("最近打开(&R)"));
     fileMenu->addAction(saveAct);
+    fileMenu->addAction(savePicturesAct);
     fileMenu->addAction(printAct);
     // The paper the sheets print on, remembered for the next start.
     paperMenu = fileMenu->addMenu(tr("纸张(&A)"));

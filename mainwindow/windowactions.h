@@ -29,6 +29,7 @@ public:
     QAction *openAct;
     QAction *printAct;
     QAction *saveAct;
+    QAction *savePicturesAct;
     QAction *shrinkAct;
     QAction *zoominAct;
     QAction *zoomoutAct;

@@ -32,6 +32,16 @@ OutputJob *OutputJob::save(const Document &document, const QString &fileName, QO
     return job;
 }
 
+OutputJob *OutputJob::savePictures(const Document &document, const QString &pattern,
+                                   const PictureExport::Options &options, QObject *parent)
+{
+    auto *job = new OutputJob(Kind::Save, document, parent);
+    job->m_fileName = pattern;
+    job->m_pictures = true;
+    job->m_pictureOptions = options;
+    return job;
+}
+
 OutputJob *OutputJob::print(const Document &document, const std::shared_ptr<QPrinter> &printer,
                             QObject *parent)
 {
@@ -58,6 +68,14 @@ void OutputJob::start()
     const Document *document = m_document.get();
     const std::atomic_bool *cancel = &m_cancel;
     QString *error = &m_errorString;
+    if (m_kind == Kind::Save && m_pictures) {
+        const QString pattern = m_fileName;
+        const PictureExport::Options options = m_pictureOptions;
+        m_watcher.setFuture(QtConcurrent::run([=] {
+            return PictureExport::save(*document, pattern, options, progress, error, cancel);
+        }));
+        return;
+    }
     if (m_kind == Kind::Save) {
         const QString fileName = m_fileName;
         m_watcher.setFuture(QtConcurrent::run([=] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/pictureexport.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,11 @@ public:
     // Writes the document's sheets as one PDF to fileName (Printing::exportPdf).
     static OutputJob *save(const Document &document, const QString &fileName,
                            QObject *parent = nullptr);
+    // Writes the document's bands or sheets as numbered pictures named after pattern
+    // (PictureExport::save); a save whose fileName() is the pattern.
+    static OutputJob *savePictures(const Document &document, const QString &pattern,
+                                   const PictureExport::Options &options,
+                                   QObject *parent = nullptr);
     // Draws the sheets of the printer's page range on it.
     static OutputJob *print(const Document &document, const std::shared_ptr<QPrinter> &printer,
                             QObject *parent = nullptr);
@@ -39,6 +46,8 @@ public:
     const Document &document() const { return *m_document; }
     // The sheets it puts out.
     int sheets() const;
+    // Whether a save writes pictures rather than a PDF.
+    bool writesPictures() const { return m_pictures; }
 
     void start();
     // Asks the job to stop: it ends within a sheet, with Outcome::Cancelled.
@@ -64,6 +73,8 @@ private:
     std::unique_ptr<const Document> m_document;
     QString m_fileName;
     std::shared_ptr<QPrinter> m_printer;
+    bool m_pictures = false;
+    PictureExport::Options m_pictureOptions;
     std::atomic_bool m_cancel{false};
     QFutureWatcher<bool> m_watcher;
     bool m_started = false;

@@ -125,6 +125,7 @@ void tst_MainWindow::structure_data()
                         << QStringList{"打开文件(&O)",
                                        "最近打开(&R)",
                                        "保存文件(&S)",
+                                       "保存为图片(&I)…",
                                        "打印(&P)",
                                        "纸张(&A)",
                                        "可搜索文字（OCR）(&T)",
@@ -152,8 +153,15 @@ void tst_MainWindow::structure_data()
                                        "缩小",     "|",        "指南"}
                         << "就绪";
     QTest::newRow("en") << "en" << QStringList{"&File", "&Edit", "&Help"}
-                        << QStringList{"&Open",  "&Recent files",          "&Save", "&Print",
-                                       "P&aper", "Searchable &text (OCR)", "|",     "E&xit"}
+                        << QStringList{"&Open",
+                                       "&Recent files",
+                                       "&Save",
+                                       "Save as P&ictures…",
+                                       "&Print",
+                                       "P&aper",
+                                       "Searchable &text (OCR)",
+                                       "|",
+                                       "E&xit"}
                         << QStringList{"&Undo",
                                        "&Redo",
                                        "|",

@@ -480,6 +480,42 @@ E-mail: %3</translation>
         <source>无法保存“可搜索文字”的设置。</source>
         <translation>The setting “Searchable text” could not be saved.</translation>
     </message>
+    <message>
+        <source>每段一张图片（切分所得，原图像素）</source>
+        <translation>One picture a band (as cut, the picture&apos;s own pixels)</translation>
+    </message>
+    <message>
+        <source>每张纸一张图片（与PDF相同，300 dpi）</source>
+        <translation>One picture a sheet (as in the PDF, 300 dpi)</translation>
+    </message>
+    <message>
+        <source>保存为图片</source>
+        <translation>Save as Pictures</translation>
+    </message>
+    <message>
+        <source>图片内容：</source>
+        <translation>Each picture holds:</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>JPEG 图片 (*.jpg *.jpeg)</source>
+        <translation>JPEG pictures (*.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>保存为图片：名称后加页码，如 %1-01</source>
+        <translation>Save as Pictures: the name is followed by the page number, as in %1-01</translation>
+    </message>
+    <message>
+        <source>正在写入图片</source>
+        <translation>Writing pictures</translation>
+    </message>
+    <message>
+        <source>无法写入图片：</source>
+        <translation>Cannot write the pictures: </translation>
+    </message>
 </context>
 <context>
     <name>PageItem</name>
@@ -886,6 +922,48 @@ E-mail: %3</translation>
     <message>
         <source>保存PDF时识别图片中的文字，使PDF可以搜索、复制和朗读</source>
         <translation>Read the text of the pictures when saving a PDF, so that it can be searched, copied and read aloud</translation>
+    </message>
+    <message>
+        <source>保存为图片(&amp;I)…</source>
+        <translation>Save as P&amp;ictures…</translation>
+    </message>
+    <message>
+        <source>把每页存为一张图片，按页码编号</source>
+        <translation>Save each page as a picture, numbered in page order</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFiles</name>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>the folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>输入文件 %1 会被覆盖</source>
+        <translation>the input %1 would be overwritten; it is left as it is</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件</source>
+        <translation>cannot create a temporary file</translation>
+    </message>
+    <message>
+        <source>没有可写的图片</source>
+        <translation>there are no pictures to write</translation>
+    </message>
+</context>
+<context>
+    <name>BandStream</name>
+    <message>
+        <source>无法编码图片</source>
+        <translation>cannot encode a picture</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QFile;
+
+// Numbered pictures written beside their names and given those names only once all of them are
+// whole: shots/chat.png becomes shots/chat-01.png … shots/chat-16.png, with as many digits as
+// the count needs (two at least), so that the names sort in page order. A failed or abandoned
+// set leaves no new file and the existing ones as they were.
+class PictureFiles
+{
+public:
+    PictureFiles();
+    // Removes the temporaries unless they were committed.
+    ~PictureFiles();
+    PictureFiles(const PictureFiles &) = delete;
+    PictureFiles &operator=(const PictureFiles &) = delete;
+
+    // The pattern's name of picture index (from 0) of count; suffix stands in for a pattern
+    // without one.
+    static QString nameOf(const QString &pattern, int index, int count, const QString &suffix);
+
+    // Checks the pattern: its folder must exist, and no input may bear a name of the set (an
+    // input is never replaced). False, with error set, when the set cannot be written there.
+    bool open(const QString &pattern, const QString &suffix, const QStringList &inputs,
+              QString *error);
+    // Writes the next picture to a temporary of its own; false, with error set, when the disk
+    // refuses it.
+    bool add(const QByteArray &data, QString *error);
+    int count() const { return int(parts.size()); }
+    // Whether open() refused because an input bears a name of the set.
+    bool refusedInput() const { return inputRefused; }
+
+    // Puts every temporary on the disk and gives each its name, replacing a file of that name.
+    // False, with error set, when one cannot be; no new name is then taken.
+    bool commit(QString *error);
+    // The names the pictures took; empty before commit().
+    QStringList names() const { return committed; }
+
+private:
+    QString pattern;
+    QString suffix;
+    QString folder;
+    QStringList inputs;
+    std::vector<std::unique_ptr<QFile>> parts;
+    QStringList committed;
+    bool inputRefused = false;
+};
