@@ -120,7 +120,7 @@ void MainWindow::onLoadFinished(bool loaded)
     addRecent(doc->fileNames());
     // A picture that could be read only in part is shown as far as it goes, and said to be so.
     if (doc->error() == PictureReader::LoadError::Incomplete)
-        reportError(tr("%1 不完整：%2").arg(doc->displayName(), doc->errorString()));
+        reportError(tr("%1：%2").arg(doc->displayName(), doc->errorString()));
     emit loadFinished(true);
 }
 

@@ -353,6 +353,18 @@ E-mail: %3</translation>
         <translation>Saving cancelled; the file is unchanged</translation>
     </message>
     <message>
+        <source>正在停止保存…</source>
+        <translation>Stopping the save…</translation>
+    </message>
+    <message>
+        <source>正在停止打印…</source>
+        <translation>Stopping the print…</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>%1：第 %2 / %3 页</source>
         <translation>%1: page %2 of %3</translation>
     </message>
@@ -914,6 +926,10 @@ E-mail: %3</translation>
     <message>
         <source>每次启动时询问是否有新版本</source>
         <translation>Ask for a new version each time Pagimo starts</translation>
+    </message>
+    <message>
+        <source>可搜索文字（需要安装 %1）(&amp;T)</source>
+        <translation>Searchable &amp;Text (needs %1)</translation>
     </message>
     <message>
         <source>可搜索文字（OCR）(&amp;T)</source>
