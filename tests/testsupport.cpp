@@ -85,6 +85,21 @@ QStringList pdfWords(const QString &path)
     return words;
 }
 
+QVector<QList<QPair<QString, QRectF>>> placedWords(const QString &path)
+{
+    QVector<QList<QPair<QString, QRectF>>> pages;
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    for (int i = 0; pdf && i < pdf->numPages(); ++i) {
+        QList<QPair<QString, QRectF>> words;
+        for (Poppler::TextBox *box : std::unique_ptr<Poppler::Page>(pdf->page(i))->textList()) {
+            words << qMakePair(box->text(), box->boundingBox());
+            delete box;
+        }
+        pages << words;
+    }
+    return pages;
+}
+
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
     QByteArray chunk;

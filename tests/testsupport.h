@@ -52,6 +52,8 @@ QString savePicture(const QImage &image, const QString &dir, const QString &name
 QStringList writeTallTextPdf(const QString &path);
 // The words of a PDF's text, page by page, as poppler extracts them.
 QStringList pdfWords(const QString &path);
+// Every page's words as poppler places them: text and box, in points (y down).
+QVector<QList<QPair<QString, QRectF>>> placedWords(const QString &path);
 
 // A PDF read back with poppler: its page sizes in points and its pages rendered at dpi.
 struct PdfPages

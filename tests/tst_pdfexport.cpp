@@ -263,22 +263,6 @@ void writeContentPdf(const QString &path, double width, double height, const QBy
     file.write(pdf);
 }
 
-// Each exported page's words as poppler places them: text and box, in points.
-QVector<QList<QPair<QString, QRectF>>> placedWords(const QString &path)
-{
-    QVector<QList<QPair<QString, QRectF>>> pages;
-    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
-    for (int i = 0; pdf && i < pdf->numPages(); ++i) {
-        QList<QPair<QString, QRectF>> words;
-        for (Poppler::TextBox *box : std::unique_ptr<Poppler::Page>(pdf->page(i))->textList()) {
-            words << qMakePair(box->text(), box->boundingBox());
-            delete box;
-        }
-        pages << words;
-    }
-    return pages;
-}
-
 } // namespace
 
 // The PDF export against Qt's PDF printer, and against devices that fail.
@@ -635,7 +619,7 @@ void tst_PdfExport::droppedTextKeepsItsAdvance()
     QVERIFY(document.pagination().bands.size() >= 2);
     const QString exported = dir.filePath(QStringLiteral("advance-out.pdf"));
     QVERIFY(Printing::exportPdf(document, exported));
-    const auto pages = placedWords(exported);
+    const auto pages = TestSupport::placedWords(exported);
     QVERIFY(pages.size() >= 2);
     auto big = [](const QList<QPair<QString, QRectF>> &words) {
         for (const auto &word : words) {

@@ -40,24 +40,6 @@ QImage writing(int width, int height, const QList<QPair<int, QString>> &lines,
     return image;
 }
 
-// Every page's words as poppler reads them, with their boxes in points (y down).
-QVector<QList<QPair<QString, QRectF>>> pageWords(const QString &path)
-{
-    QVector<QList<QPair<QString, QRectF>>> pages;
-    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
-    if (!pdf)
-        return pages;
-    for (int i = 0; i < pdf->numPages(); ++i) {
-        QList<QPair<QString, QRectF>> words;
-        for (Poppler::TextBox *box : std::unique_ptr<Poppler::Page>(pdf->page(i))->textList()) {
-            words << qMakePair(box->text(), box->boundingBox());
-            delete box;
-        }
-        pages << words;
-    }
-    return pages;
-}
-
 QString pageText(const QList<QPair<QString, QRectF>> &words)
 {
     QString text;
@@ -159,9 +141,9 @@ void tst_TextLayer::wordsComeBackOnTheirPage()
     QString error;
     QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
 
-    const auto pages = pageWords(path);
+    const auto pages = TestSupport::placedWords(path);
     QCOMPARE(pages.size(), 2);
-    QVERIFY(pageWords(plain).at(0).isEmpty());
+    QVERIFY(TestSupport::placedWords(plain).at(0).isEmpty());
     const QString squeezed[] = {QString(first).remove(QLatin1Char(' ')),
                                 QString(second).remove(QLatin1Char(' '))};
     QCOMPARE(pageText(pages.at(0)), squeezed[0]);
@@ -191,7 +173,7 @@ void tst_TextLayer::fourBandsKeepTheirWords()
     document.setTextLanguages(QStringLiteral("eng"));
     const QString path = dir.filePath(QStringLiteral("four.pdf"));
     QVERIFY(Printing::exportPdf(document, path));
-    const auto pages = pageWords(path);
+    const auto pages = TestSupport::placedWords(path);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.at(0).size(), 4);
     const QRectF page(0, 0, 595, 842);
