@@ -58,6 +58,27 @@ QString cancelledMessage()
     return QCoreApplication::translate("Printing", "已取消");
 }
 
+namespace {
+
+// The PDF fileName names, written beside it first, so that a failed or cancelled write neither
+// leaves a partial file nor destroys an existing one; null, with problem set, when it cannot be
+// (a name that resolves nowhere, a file that is not a PDF, a folder that refuses the temporary).
+std::unique_ptr<ReplacementFile> openReplacement(const QString &fileName, QString *problem)
+{
+    const QString target = ReplacementFile::resolveTarget(fileName, problem);
+    if (target.isEmpty())
+        return nullptr;
+    *problem = refusedTarget(target);
+    if (!problem->isEmpty())
+        return nullptr;
+    auto replacement = std::make_unique<ReplacementFile>(target);
+    if (!replacement->open(problem))
+        return nullptr;
+    return replacement;
+}
+
+} // namespace
+
 bool printSheets(const Document &document, QPainter *painter, QPrinter *printer,
                  const Progress &progress, const std::atomic_bool *cancel)
 {
@@ -134,14 +155,8 @@ bool print(const Document &document, QPrinter *printer, const Progress &progress
     std::unique_ptr<ReplacementFile> replacement;
     if (!chosen.isEmpty()) {
         QString problem;
-        const QString target = ReplacementFile::resolveTarget(chosen, &problem);
-        if (target.isEmpty())
-            return fail(problem);
-        problem = refusedTarget(target);
-        if (!problem.isEmpty())
-            return fail(problem);
-        replacement = std::make_unique<ReplacementFile>(target);
-        if (!replacement->open(&problem))
+        replacement = openReplacement(chosen, &problem);
+        if (!replacement)
             return fail(problem);
         printer->setOutputFileName(replacement->temporaryPath());
     }
@@ -179,26 +194,11 @@ PdfOutput::~PdfOutput() = default;
 
 bool PdfOutput::open(const QString &fileName, QString *error)
 {
-    auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
     QString problem;
-    const QString target = ReplacementFile::resolveTarget(fileName, &problem);
-    if (target.isEmpty())
-        return fail(problem);
-    problem = refusedTarget(target);
-    if (!problem.isEmpty())
-        return fail(problem);
-    // The pages go to a file beside the target first, so that a failed export neither leaves a
-    // partial file nor destroys an existing one.
-    replacement = std::make_unique<ReplacementFile>(target);
-    if (!replacement->open(&problem)) {
-        replacement.reset();
-        return fail(problem);
-    }
-    return true;
+    replacement = openReplacement(fileName, &problem);
+    if (!replacement && error)
+        *error = problem;
+    return replacement != nullptr;
 }
 
 QIODevice *PdfOutput::device() const
