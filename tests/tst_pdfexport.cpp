@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <poppler-qt5.h>
+#include <qpdf/QPDF.hh>
 
 #include <QBuffer>
 #include <QDataStream>
@@ -290,6 +291,8 @@ private slots:
     void turnedTextOnEveryBand_data();
     void turnedTextOnEveryBand();
     void droppedTextKeepsItsAdvance();
+    void hostileShowsLeaveTheRestReadable_data();
+    void hostileShowsLeaveTheRestReadable();
 
 private:
     QTemporaryDir dir;
@@ -637,6 +640,88 @@ void tst_PdfExport::droppedTextKeepsItsAdvance()
     // And only the page that shows the small text has it.
     QVERIFY(std::none_of(pages.at(0).cbegin(), pages.at(0).cend(),
                          [](const auto &word) { return word.first == QLatin1String("small"); }));
+}
+
+void tst_PdfExport::hostileShowsLeaveTheRestReadable_data()
+{
+    QTest::addColumn<QByteArray>("show");
+    // A character spacing of 10^308: five glyphs' advance overflows.
+    QTest::newRow("overflowing advance")
+            << "1" + QByteArray(308, '0') + ".0 Tc 40 100 Td (small) Tj 0 Tc";
+    // Spacings that are not numbers.
+    QTest::newRow("names for spacings") << QByteArray("40 100 Td /Wide /Tight (small) \" 0 Tc");
+}
+
+namespace {
+
+// Where a content stream hands an operator operands it cannot take: a spacing that is not a
+// number, an adjustment in a TJ array that is neither a string nor a number.
+class OperandCheck : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    QStringList faults;
+    int operators = 0;
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            operands.push_back(object);
+            return;
+        }
+        ++operators;
+        const std::string op = object.getOperatorValue();
+        const QString where = QString::fromStdString(op);
+        if ((op == "Tw" || op == "Tc") && (operands.empty() || !operands.back().isNumber()))
+            faults << where;
+        if (op == "TJ") {
+            if (operands.empty() || !operands.back().isArray())
+                faults << where;
+            else
+                for (QPDFObjectHandle item : operands.back().getArrayAsVector()) {
+                    if (!item.isString() && !item.isNumber())
+                        faults << where + ' ' + QString::fromStdString(item.unparse());
+                }
+        }
+        operands.clear();
+    }
+    void handleEOF() override { }
+
+private:
+    std::vector<QPDFObjectHandle> operands;
+};
+
+} // namespace
+
+// A show in the last band whose operands no reader could use, left out of the first band: what
+// stands in its place on the first page is content a reader takes, and the page keeps its text.
+void tst_PdfExport::hostileShowsLeaveTheRestReadable()
+{
+    QFETCH(QByteArray, show);
+    const QString input = dir.filePath(QStringLiteral("hostile.pdf"));
+    writeContentPdf(input, 400, 1200,
+                    "BT /F1 8 Tf " + show + " ET BT /F1 20 Tf 40 1100 Td (TOP) Tj ET");
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.load(input));
+    const QString exported = dir.filePath(QStringLiteral("hostile-out.pdf"));
+    QVERIFY(Printing::exportPdf(document, exported));
+    const auto pages = TestSupport::placedWords(exported);
+    QVERIFY(pages.size() >= 2);
+    QVERIFY(std::any_of(pages.at(0).cbegin(), pages.at(0).cend(),
+                        [](const auto &word) { return word.first == QLatin1String("TOP"); }));
+
+    // The first page's drawing is a form holding the input's content, as the band keeps it.
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(exported).constData());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    OperandCheck check;
+    for (auto named : page.getKey("/Resources").getKey("/XObject").ditems()) {
+        QPDFObjectHandle form = named.second;
+        if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+            QPDFObjectHandle::parseContentStream(form, &check);
+    }
+    QVERIFY(check.operators > 0);
+    QVERIFY2(check.faults.isEmpty(), qPrintable(check.faults.join(QStringLiteral(", "))));
 }
 
 Q_DECLARE_METATYPE(Flavour)

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -208,11 +209,15 @@ private:
                 first = false;
             }
         }
-        // Left out, the show still moves the text on by its advance, as an adjustment alone.
+        // Left out, the show still moves the text on by its advance, as an adjustment alone. One
+        // that is not a number (from overflowing sizes) is not written: a reader would stop at it
+        // and draw nothing of the page after it. One beyond a million ems is held there.
         if (width != 0 && fontSize != 0 && horizontalScale != 0) {
             const double adjustment = -width / horizontalScale / fontSize * 1000;
-            instead += (instead.empty() ? "[" : " [") + PdfExport::number(adjustment).toStdString()
-                    + "] TJ";
+            if (std::isfinite(adjustment))
+                instead += (instead.empty() ? "[" : " [")
+                        + PdfExport::number(std::clamp(adjustment, -1e9, 1e9)).toStdString()
+                        + "] TJ";
         }
         placed.push_back(Show{begin, end, low, high, instead});
         textMatrix = QTransform::fromTranslate(width, 0) * textMatrix;
@@ -262,9 +267,12 @@ private:
             nextLine(0, -leading);
             std::string instead;
             if (operands.size() >= 2) {
-                instead = operands.at(0).unparse() + " Tw " + operands.at(1).unparse() + " Tc T*";
+                // The spacings as they are followed here: an operand that is not a number counts
+                // as none, and is not copied into the content.
                 wordSpacing = number(0);
                 charSpacing = number(1);
+                instead = PdfExport::number(wordSpacing).toStdString() + " Tw "
+                        + PdfExport::number(charSpacing).toStdString() + " Tc T*";
             }
             show(op, begin, end, instead);
         }
