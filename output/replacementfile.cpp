@@ -54,15 +54,42 @@ void releaseSlot(int slot)
         pendingUsed[slot].store(false);
 }
 
+// A numbered set: its prefix, and how many of its names may exist (-1: no set).
+char pendingSet[pathLength];
+std::atomic<int> pendingSetCount{-1};
+
+void removePath(const char *path)
+{
+#ifdef Q_OS_WIN
+    std::remove(path);
+#else
+    unlink(path);
+#endif
+}
+
 extern "C" void removePendingAndExit(int signal)
 {
     for (int i = 0; i < slotCount; ++i) {
-        if (pendingUsed[i].load()) {
-#ifdef Q_OS_WIN
-            std::remove(pendingPaths[i]);
-#else
-            unlink(pendingPaths[i]);
-#endif
+        if (pendingUsed[i].load())
+            removePath(pendingPaths[i]);
+    }
+    const int count = pendingSetCount.load();
+    if (count > 0) {
+        // prefix, the number, ".part", in a buffer of its own: no allocation, no formatting
+        // call.
+        char path[pathLength + 32];
+        const size_t length = std::strlen(pendingSet);
+        std::memcpy(path, pendingSet, length);
+        for (int n = 0; n < count; ++n) {
+            char digits[12];
+            int d = 0;
+            for (int v = n; d == 0 || v > 0; v /= 10)
+                digits[d++] = char('0' + v % 10);
+            size_t at = length;
+            while (d > 0)
+                path[at++] = digits[--d];
+            std::memcpy(path + at, ".part", 6);
+            removePath(path);
         }
     }
     _exit(128 + signal);
@@ -274,5 +301,39 @@ void ReplacementFile::removeOnSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+bool ReplacementFile::guardSet(const QString &prefix)
+{
+    const QByteArray encoded = QFile::encodeName(prefix);
+    if (encoded.size() >= pathLength || pendingSetCount.load() >= 0)
+        return false;
+    std::memcpy(pendingSet, encoded.constData(), size_t(encoded.size()) + 1);
+    pendingSetCount.store(0);
+    return true;
+}
+
+void ReplacementFile::guardSetCount(int count)
+{
+    if (pendingSetCount.load() >= 0)
+        pendingSetCount.store(count);
+}
+
+void ReplacementFile::releaseSet()
+{
+    pendingSetCount.store(-1);
+}
+
+void ReplacementFile::holdSignals(bool hold)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(hold)
+#else
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &stopping, nullptr);
 #endif
 }

@@ -45,6 +45,14 @@ public:
     // For command-line use: SIGINT and SIGTERM remove pending temporaries and end the process
     // with 128 + the signal's number.
     static void removeOnSignals();
+    // A numbered set of temporaries, prefix + "0.part", prefix + "1.part" and on, that the same
+    // signals remove too, as far as the count last told. One set at a time: false when one is
+    // already guarded or the prefix is too long.
+    static bool guardSet(const QString &prefix);
+    static void guardSetCount(int count);
+    static void releaseSet();
+    // While held, SIGINT and SIGTERM wait: for steps that must not stop halfway.
+    static void holdSignals(bool hold);
 
 private:
     QString target;

@@ -191,27 +191,39 @@ void tst_ReplacementFile::replacementKeepsAttributes()
 
 void tst_ReplacementFile::signalRemovesTemporary_data()
 {
+    QTest::addColumn<bool>("pictures");
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("SIGINT") << int(SIGINT) << 130;
-    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("PDF, SIGINT") << false << int(SIGINT) << 130;
+    QTest::newRow("PDF, SIGTERM") << false << int(SIGTERM) << 143;
+    QTest::newRow("pictures, SIGINT") << true << int(SIGINT) << 130;
+    QTest::newRow("pictures, SIGTERM") << true << int(SIGTERM) << 143;
 }
 
 void tst_ReplacementFile::signalRemovesTemporary()
 {
+    QFETCH(bool, pictures);
     QFETCH(int, signal);
-    const QString folder = dir.filePath(QStringLiteral("signal-%1").arg(signal));
+    const QString folder = dir.filePath(QStringLiteral("signal-%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(folder));
-    // Half a picture on standard input: the export waits for the rest with its temporary open,
-    // so the signal always comes before the PDF could be complete.
-    QFile source(picture);
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
     QProcess process;
-    process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {"-", folder + "/out.pdf"});
-    QVERIFY(process.waitForStarted());
-    process.write(bytes.left(bytes.size() / 2));
-    QVERIFY(process.waitForBytesWritten(20000));
+    if (pictures) {
+        // Sheets at 600 dpi, seconds each: the signal comes once the first is written, while
+        // the others are drawn.
+        process.start(QStringLiteral(PAGIMO_EXPORT_BINARY),
+                      {"--pictures", "sheets", "--dpi", "600", picture, folder + "/out.png"});
+        QVERIFY(process.waitForStarted());
+    } else {
+        // Half a picture on standard input: the export waits for the rest with its temporary
+        // open, so the signal always comes before the PDF could be complete.
+        QFile source(picture);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        process.start(QStringLiteral(PAGIMO_EXPORT_BINARY), {"-", folder + "/out.pdf"});
+        QVERIFY(process.waitForStarted());
+        process.write(bytes.left(bytes.size() / 2));
+        QVERIFY(process.waitForBytesWritten(20000));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({"*.part"}, QDir::Files).isEmpty(), 20000);
     kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(20000));

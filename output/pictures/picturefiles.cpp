@@ -72,6 +72,8 @@ PictureFiles::~PictureFiles()
 {
     if (committed.isEmpty())
         removeAll(parts);
+    if (guarded)
+        ReplacementFile::releaseSet();
 }
 
 QString PictureFiles::nameOf(const QString &pattern, int index, int count, const QString &suffix)
@@ -129,14 +131,26 @@ bool PictureFiles::add(const QByteArray &data, QString *error)
 {
     auto file = std::make_unique<QFile>();
     const QString stem = QFileInfo(pattern).completeBaseName();
+    // The temporaries share one name nobody can guess, numbered: stem.<token>.0.part and on,
+    // so that an interrupted export can remove them all without keeping each name.
     bool opened = false;
     for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
-        file->setFileName(folder + QLatin1Char('/') + stem + QLatin1Char('.')
-                          + QString::number(QRandomGenerator::system()->generate64(), 36)
-                          + QStringLiteral(".part"));
+        if (parts.empty() && (attempt > 0 || temporaryPrefix.isEmpty())) {
+            temporaryPrefix = folder + QLatin1Char('/') + stem + QLatin1Char('.')
+                    + QString::number(QRandomGenerator::system()->generate64(), 36)
+                    + QLatin1Char('.');
+            if (guarded)
+                ReplacementFile::releaseSet();
+            guarded = ReplacementFile::guardSet(temporaryPrefix);
+        }
+        // Counted before it exists: a signal while it is made removes it too.
+        if (guarded)
+            ReplacementFile::guardSetCount(int(parts.size()) + 1);
+        file->setFileName(temporaryPrefix + QString::number(parts.size()) + QStringLiteral(".part"));
         errno = 0;
         opened = file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
-        if (!opened && !QFileInfo::exists(file->fileName()))
+        // Another attempt under a new token only for the first: the others keep the set's.
+        if (!opened && (!parts.empty() || !QFileInfo::exists(file->fileName())))
             break;
     }
     if (!opened) {
@@ -190,6 +204,27 @@ bool PictureFiles::commit(QString *error)
     // system, not one a picture.
     if (!syncAll(folder, parts, error))
         return false;
+    // A signal waits until the names are taken, or given back: the set is never half named.
+    ReplacementFile::holdSignals(true);
+    const bool named = rename(targets, error);
+    ReplacementFile::holdSignals(false);
+    if (!named)
+        return false;
+#ifndef Q_OS_WIN
+    const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+#endif
+    committed = targets;
+    return true;
+}
+
+bool PictureFiles::rename(const QStringList &targets, QString *error)
+{
+    const int n = count();
     for (int i = 0; i < n; ++i) {
         errno = 0;
         if (std::rename(QFile::encodeName(parts[size_t(i)]->fileName()).constData(),
@@ -204,14 +239,7 @@ bool PictureFiles::commit(QString *error)
             return false;
         }
     }
-#ifndef Q_OS_WIN
-    const int fd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-#endif
-    committed = targets;
+    if (guarded)
+        ReplacementFile::guardSetCount(0);
     return true;
 }

@@ -44,11 +44,17 @@ public:
     QStringList names() const { return committed; }
 
 private:
+    // Gives every temporary its target's name, or, failing one, none.
+    bool rename(const QStringList &targets, QString *error);
+
     QString pattern;
     QString suffix;
     QString folder;
     QStringList inputs;
     std::vector<std::unique_ptr<QFile>> parts;
     QStringList committed;
+    // The temporaries' shared start, and whether signals remove them.
+    QString temporaryPrefix;
+    bool guarded = false;
     bool inputRefused = false;
 };
