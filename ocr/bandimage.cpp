@@ -13,6 +13,12 @@ namespace {
 
 // A pixel this much darker than the ground is ink.
 constexpr int inkContrast = 64;
+// A rule or a border is this much darker than the ground, at least: a light grey one counts.
+constexpr int lineContrast = 24;
+// A rule or a border is this many pixels thick at most; a heading's strokes are thicker.
+constexpr int maxLineWidth = 2;
+// A shape is an icon when it fills this much of its box, at least: letters leave more room.
+constexpr float iconFill = 0.75f;
 
 // The grey level most pixels have: the page's ground.
 int groundLevel(const QImage &grey)
@@ -72,7 +78,9 @@ Pix *toPix(const QImage &grey)
 
 // Whitens the long straight lines of pix (8-bit, dark ink on light): rules, underlines and table
 // borders, which the engine reads as l, I or |. A line counts when it runs on longer than any
-// letter of text lineHeight tall could.
+// letter of text lineHeight tall could, and is thin: the strokes of a large heading, a shaded
+// box or a filled bar stay. Light grey borders count too (threshold is the level below which a
+// pixel is part of one).
 void removeLines(Pix *pix, int lineHeight, int threshold)
 {
     Pix *ink = pixThresholdToBinary(pix, threshold);
@@ -82,7 +90,11 @@ void removeLines(Pix *pix, int lineHeight, int threshold)
     const int down = std::max(lineHeight + lineHeight / 2 + 2, 24);
     Pix *lines = pixOpenBrick(nullptr, ink, across, 1);
     Pix *vertical = pixOpenBrick(nullptr, ink, 1, down);
-    if (lines && vertical) {
+    Pix *wideAreas = pixOpenBrick(nullptr, ink, across, maxLineWidth + 1);
+    Pix *tallAreas = pixOpenBrick(nullptr, ink, maxLineWidth + 1, down);
+    if (lines && vertical && wideAreas && tallAreas) {
+        pixSubtract(lines, lines, wideAreas);
+        pixSubtract(vertical, vertical, tallAreas);
         pixOr(lines, lines, vertical);
         // The line's softened edges go with it.
         Pix *wide = pixDilateBrick(nullptr, lines, 3, 3);
@@ -91,8 +103,41 @@ void removeLines(Pix *pix, int lineHeight, int threshold)
             pixDestroy(&wide);
         }
     }
+    pixDestroy(&tallAreas);
+    pixDestroy(&wideAreas);
     pixDestroy(&vertical);
     pixDestroy(&lines);
+    pixDestroy(&ink);
+}
+
+// Whitens pictures among the text (8-bit, dark ink on light): the icon beside a note's title, a
+// bullet drawn as an image. The engine takes such a shape for a picture and drops the words
+// beside it. An icon is solid and larger than a letter, but smaller than a heading's letters,
+// which are thinner besides.
+void removeIcons(Pix *pix, int lineHeight, int threshold)
+{
+    Pix *ink = pixThresholdToBinary(pix, threshold);
+    if (!ink)
+        return;
+    const int least = lineHeight + lineHeight / 4;
+    const int most = 2 * lineHeight;
+    Pix *larger = pixSelectBySize(ink, least, least, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr);
+    Pix *sized = larger
+            ? pixSelectBySize(larger, most, most, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, nullptr)
+            : nullptr;
+    Pix *icons =
+            sized ? pixSelectByAreaFraction(sized, iconFill, 8, L_SELECT_IF_GTE, nullptr) : nullptr;
+    if (icons) {
+        // The shape's softened edges go with it.
+        Pix *wide = pixDilateBrick(nullptr, icons, 3, 3);
+        if (wide) {
+            pixSetMasked(pix, wide, 255);
+            pixDestroy(&wide);
+        }
+    }
+    pixDestroy(&icons);
+    pixDestroy(&sized);
+    pixDestroy(&larger);
     pixDestroy(&ink);
 }
 
@@ -122,8 +167,10 @@ BandImage::BandImage(const QImage &rows)
     m_pix = toPix(grey);
     if (!m_pix)
         return;
-    if (m_lineHeight > 0)
-        removeLines(m_pix, m_lineHeight, threshold);
+    if (m_lineHeight > 0) {
+        removeLines(m_pix, m_lineHeight, std::max(ground - lineContrast, 1));
+        removeIcons(m_pix, m_lineHeight, threshold);
+    }
     if (m_lineHeight > 0 && m_lineHeight < readableLineHeight) {
         m_scale = std::min(double(readableLineHeight) / m_lineHeight, maxScale);
         if (m_scale > 1.05) {

@@ -64,6 +64,8 @@ private slots:
     void viewersFindPhrases_data();
     void viewersFindPhrases();
     void bordersAreNotLetters();
+    void headingsAndIcons_data();
+    void headingsAndIcons();
     void missingLanguagePack_data();
     void missingLanguagePack();
     void cancelStopsWithinAPage();
@@ -269,6 +271,69 @@ void tst_TextLayer::bordersAreNotLetters()
     const QStringList found = TestSupport::pdfWords(path);
     for (const QString &word : words)
         QVERIFY2(found.contains(word), qPrintable(found.join(QLatin1Char(' '))));
+}
+
+void tst_TextLayer::headingsAndIcons_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A page as a manual shows it: a large bold heading over text of 15 pixels, and notes whose
+// titles stand beside a solid icon. The heading's strokes are no rules to whiten, and an icon
+// does not take the title beside it along.
+void tst_TextLayer::headingsAndIcons()
+{
+    QFETCH(bool, dark);
+    const QString heading = QStringLiteral("第十二章 编程");
+    const QStringList titles{QStringLiteral("警告"), QStringLiteral("提示")};
+    const QString body = QStringLiteral("这里我给出一些系统中的信息，帮助学习编程的人找出源代码。");
+    QImage picture(900, 700, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont large(QStringLiteral("Noto Sans CJK SC"));
+        large.setPixelSize(40);
+        large.setBold(true);
+        painter.setFont(large);
+        painter.setPen(QColor(0x55, 0x55, 0x55));
+        painter.drawText(QPointF(40, 80), heading);
+        QFont text(QStringLiteral("Noto Sans CJK SC"));
+        text.setPixelSize(15);
+        QFont bold = text;
+        bold.setBold(true);
+        int y = 140;
+        for (const QString &title : titles) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xb0, 0x10, 0x10));
+            painter.drawEllipse(QRectF(40, y - 18, 24, 24));
+            painter.setPen(Qt::black);
+            painter.setFont(bold);
+            painter.drawText(QPointF(70, y), title);
+            painter.setFont(text);
+            for (int line = 1; line <= 3; ++line)
+                painter.drawText(QPointF(70, y + line * 22), body);
+            y += 140;
+        }
+        painter.setFont(text);
+        for (; y < 680; y += 22)
+            painter.drawText(QPointF(40, y), body);
+    }
+    if (dark)
+        picture.invertPixels();
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    QVERIFY(document.setPicture(picture));
+    document.setTextLanguages(QStringLiteral("chi_sim+eng"));
+    const QString path = dir.filePath(QStringLiteral("notes-%1.pdf").arg(dark));
+    QString error;
+    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    const QString text = TestSupport::pdfWords(path).join(QString()).remove(QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("十二章")), qPrintable(text));
+    for (const QString &title : titles)
+        QVERIFY2(text.contains(title), qPrintable(title + QLatin1String(": ") + text));
 }
 
 void tst_TextLayer::missingLanguagePack_data()
