@@ -76,6 +76,16 @@ Pix *toPix(const QImage &grey)
     return pix;
 }
 
+// Whitens what mask covers in pix, and a pixel around it: a shape's softened edges go with it.
+void whiten(Pix *pix, Pix *mask)
+{
+    Pix *wide = pixDilateBrick(nullptr, mask, 3, 3);
+    if (wide) {
+        pixSetMasked(pix, wide, 255);
+        pixDestroy(&wide);
+    }
+}
+
 // Whitens the long straight lines of pix (8-bit, dark ink on light): rules, underlines and table
 // borders, which the engine reads as l, I or |. A line counts when it runs on longer than any
 // letter of text lineHeight tall could, and is thin: the strokes of a large heading, a shaded
@@ -96,12 +106,7 @@ void removeLines(Pix *pix, int lineHeight, int threshold)
         pixSubtract(lines, lines, wideAreas);
         pixSubtract(vertical, vertical, tallAreas);
         pixOr(lines, lines, vertical);
-        // The line's softened edges go with it.
-        Pix *wide = pixDilateBrick(nullptr, lines, 3, 3);
-        if (wide) {
-            pixSetMasked(pix, wide, 255);
-            pixDestroy(&wide);
-        }
+        whiten(pix, lines);
     }
     pixDestroy(&tallAreas);
     pixDestroy(&wideAreas);
@@ -127,14 +132,8 @@ void removeIcons(Pix *pix, int lineHeight, int threshold)
             : nullptr;
     Pix *icons =
             sized ? pixSelectByAreaFraction(sized, iconFill, 8, L_SELECT_IF_GTE, nullptr) : nullptr;
-    if (icons) {
-        // The shape's softened edges go with it.
-        Pix *wide = pixDilateBrick(nullptr, icons, 3, 3);
-        if (wide) {
-            pixSetMasked(pix, wide, 255);
-            pixDestroy(&wide);
-        }
-    }
+    if (icons)
+        whiten(pix, icons);
     pixDestroy(&icons);
     pixDestroy(&sized);
     pixDestroy(&larger);
