@@ -12,7 +12,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
-#include <deque>
 
 namespace PictureExport {
 
@@ -64,47 +63,20 @@ namespace {
 bool writeSheets(const Document &document, PictureFiles &files, const Options &options,
                  const Printing::Progress &progress, QString *error, const std::atomic_bool *cancel)
 {
-    const int total = document.pagination().sheets().size();
     // Each sheet is rendered and encoded on a worker; a few at a time, written in order.
     const int ahead = qMax(1, qMin(QThreadPool::globalInstance()->maxThreadCount(), 4));
-    std::deque<QFuture<QByteArray>> working;
     const PictureEncoding::Format format = options.format;
     const int dpi = options.dpi;
-    int next = 0;
-    QString failure;
-    for (int i = 0; i < total; ++i) {
-        if (cancel && cancel->load())
-            break;
-        while (next < total && next - i < ahead) {
-            const int sheet = next++;
-            working.push_back(QtConcurrent::run([&document, sheet, dpi, format] {
-                const QImage image = renderSheet(document, sheet, dpi);
-                return format == PictureEncoding::Format::Png ? PictureEncoding::png(image)
-                                                              : PictureEncoding::jpeg(image, 92);
-            }));
-        }
-        const QByteArray data = working.front().result();
-        working.pop_front();
-        if (data.isEmpty())
-            failure = QCoreApplication::translate("BandStream", "无法编码图片");
-        else
-            files.add(data, &failure);
-        if (!failure.isEmpty())
-            break;
-        if (progress)
-            progress(i + 1, total);
-    }
-    for (auto &future : working)
-        future.waitForFinished();
-    if (cancel && cancel->load()) {
-        *error = Printing::cancelledMessage();
-        return false;
-    }
-    if (!failure.isEmpty()) {
-        *error = failure;
-        return false;
-    }
-    return true;
+    const auto render = [&document, dpi, format](int sheet) {
+        return QtConcurrent::run([&document, sheet, dpi, format] {
+            const QImage image = renderSheet(document, sheet, dpi);
+            return format == PictureEncoding::Format::Png ? PictureEncoding::png(image)
+                                                          : PictureEncoding::jpeg(image, 92);
+        });
+    };
+    return addInOrder(
+            files, 0, document.pagination().sheets().size(), render, [ahead](int) { return ahead; },
+            progress, cancel, error);
 }
 
 } // namespace

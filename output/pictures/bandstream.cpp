@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -170,45 +171,25 @@ bool BandStream::finish(const Document &document, const Printing::Progress &prog
     }
 
     // The rest from the pixels, on the workers, written in order.
-    std::deque<QFuture<QByteArray>> working;
-    int next = done.size();
-    for (int i = done.size(); i < total; ++i) {
-        if (cancel && cancel->load())
-            break;
-        QThreadPool *pool = PdfExport::compressionPool(32, bands.at(i));
-        while (next < total && next - i < pool->maxThreadCount()) {
-            const QRect rows = bands.at(next);
-            if (!crops.at(next).isEmpty()) {
-                QFutureInterface<QByteArray> ready;
-                ready.reportStarted();
-                ready.reportResult(crops.at(next));
-                ready.reportFinished();
-                working.push_back(ready.future());
-            } else {
-                const PictureEncoding::Format as = format;
-                working.push_back(QtConcurrent::run(pool, [&picture, rows, as, quality] {
-                    return encode(as, picture.rows(rows), quality);
-                }));
-            }
-            ++next;
+    const auto make = [&](int index) {
+        if (!crops.at(index).isEmpty()) {
+            QFutureInterface<QByteArray> ready;
+            ready.reportStarted();
+            ready.reportResult(std::exchange(crops[index], QByteArray()));
+            ready.reportFinished();
+            return ready.future();
         }
-        const QByteArray data = working.front().result();
-        working.pop_front();
-        crops[i] = QByteArray();
-        if (data.isEmpty())
-            failure = cannotEncode();
-        else
-            files->add(data, &failure);
-        if (!failure.isEmpty())
-            break;
-        if (progress)
-            progress(i + 1, total);
-    }
-    for (auto &future : working)
-        future.waitForFinished();
-    if (cancel && cancel->load())
-        return fail(Printing::cancelledMessage());
-    if (!failure.isEmpty())
-        return fail(failure);
+        const QRect rows = bands.at(index);
+        const PictureEncoding::Format as = format;
+        return QtConcurrent::run(
+                PdfExport::compressionPool(32, rows),
+                [&picture, rows, as, quality] { return encode(as, picture.rows(rows), quality); });
+    };
+    const auto inFlight = [&bands](int index) {
+        return PdfExport::compressionPool(32, bands.at(index))->maxThreadCount();
+    };
+    QString reason;
+    if (!addInOrder(*files, done.size(), total, make, inFlight, progress, cancel, &reason))
+        return fail(reason);
     return true;
 }

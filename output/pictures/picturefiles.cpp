@@ -1,5 +1,6 @@
 #include "output/pictures/picturefiles.h"
 
+#include "output/printing.h"
 #include "output/replacementfile.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -241,5 +243,43 @@ bool PictureFiles::rename(const QStringList &targets, QString *error)
     }
     if (guarded)
         ReplacementFile::guardSetCount(0);
+    return true;
+}
+
+bool addInOrder(PictureFiles &files, int from, int total,
+                const std::function<QFuture<QByteArray>(int)> &start,
+                const std::function<int(int)> &inFlight,
+                const std::function<void(int, int)> &progress, const std::atomic_bool *cancel,
+                QString *error)
+{
+    std::deque<QFuture<QByteArray>> working;
+    int next = from;
+    QString failure;
+    for (int i = from; i < total; ++i) {
+        if (cancel && cancel->load())
+            break;
+        while (next < total && next - i < inFlight(i))
+            working.push_back(start(next++));
+        const QByteArray data = working.front().result();
+        working.pop_front();
+        if (data.isEmpty())
+            failure = QCoreApplication::translate("BandStream", "无法编码图片");
+        else
+            files.add(data, &failure);
+        if (!failure.isEmpty())
+            break;
+        if (progress)
+            progress(i + 1, total);
+    }
+    for (auto &future : working)
+        future.waitForFinished();
+    if (cancel && cancel->load()) {
+        *error = Printing::cancelledMessage();
+        return false;
+    }
+    if (!failure.isEmpty()) {
+        *error = failure;
+        return false;
+    }
     return true;
 }

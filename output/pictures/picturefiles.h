@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,3 +61,13 @@ private:
     bool guarded = false;
     bool inputRefused = false;
 };
+
+// Adds pictures from to total - 1 to files, in order, each made on a worker by start(index):
+// while picture i is written, at most inFlight(i) are made at a time. progress gets (i + 1,
+// total) after each. False, with error set, when one cannot be encoded (its data is empty), the
+// disk refuses one, or cancel is set; the workers are done with it either way.
+bool addInOrder(PictureFiles &files, int from, int total,
+                const std::function<QFuture<QByteArray>(int)> &start,
+                const std::function<int(int)> &inFlight,
+                const std::function<void(int, int)> &progress, const std::atomic_bool *cancel,
+                QString *error);
