@@ -32,20 +32,14 @@ int groundLevel(const QImage &grey)
     return int(std::max_element(count.begin(), count.end()) - count.begin());
 }
 
-// The typical height of the text lines: runs of rows that hold ink, rules (rows mostly ink)
-// left out, the median of those at least a few rows tall.
-int typicalLineHeight(const QImage &grey, int threshold)
+// The typical height of the text lines from the ink of each row: runs of rows that hold ink,
+// rules (rows mostly ink) left out, the median of those at least a few rows tall.
+int typicalLineHeight(const std::vector<int> &inkByRow, int width)
 {
-    const int width = grey.width();
     std::vector<int> heights;
     int run = 0;
-    for (int y = 0; y <= grey.height(); ++y) {
-        int ink = 0;
-        if (y < grey.height()) {
-            const uchar *line = grey.constScanLine(y);
-            for (int x = 0; x < width; ++x)
-                ink += line[x] < threshold;
-        }
+    for (size_t y = 0; y <= inkByRow.size(); ++y) {
+        const int ink = y < inkByRow.size() ? inkByRow[y] : 0;
         // A row of a rule, a box's edge or a filled bar parts lines as a blank one does.
         if (ink > 0 && ink < width / 2) {
             ++run;
@@ -59,6 +53,35 @@ int typicalLineHeight(const QImage &grey, int threshold)
         return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+int typicalLineHeight(const QImage &grey, int threshold)
+{
+    std::vector<int> inkByRow(size_t(grey.height()));
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            inkByRow[size_t(y)] += line[x] < threshold;
+    }
+    return typicalLineHeight(inkByRow, grey.width());
+}
+
+// The same of pix (8-bit) once its lines are gone: the sides of boxes around the text no longer
+// make its lines look as tall as the boxes.
+int typicalLineHeight(Pix *pix, int threshold)
+{
+    Pix *ink = pixThresholdToBinary(pix, threshold);
+    Numa *counts = ink ? pixCountPixelsByRow(ink, nullptr) : nullptr;
+    std::vector<int> inkByRow;
+    const int n = counts ? numaGetCount(counts) : 0;
+    for (int y = 0; y < n; ++y) {
+        l_int32 value = 0;
+        numaGetIValue(counts, y, &value);
+        inkByRow.push_back(value);
+    }
+    numaDestroy(&counts);
+    pixDestroy(&ink);
+    return typicalLineHeight(inkByRow, pixGetWidth(pix));
 }
 
 // The band's grey rows as a Leptonica picture.
@@ -86,11 +109,33 @@ void whiten(Pix *pix, Pix *mask)
     }
 }
 
+// Adds to sides the sides of boxes, shorter than a long line, as a table drawn with a box to
+// each cell has them: thin strokes at least a line tall that meet one of rules at an end. A
+// letter's stroke that tall does not touch a rule.
+void addBoxSides(Pix *ink, Pix *rules, Pix *sides, int lineHeight)
+{
+    Pix *strokes = pixOpenBrick(nullptr, ink, 1, lineHeight);
+    Pix *thick = pixOpenBrick(nullptr, ink, maxLineWidth + 1, lineHeight);
+    Pix *touching = pixDilateBrick(nullptr, rules, 3, 3);
+    if (strokes && thick && touching) {
+        pixSubtract(strokes, strokes, thick);
+        pixAnd(touching, touching, strokes);
+        Pix *met = pixSeedfillBinary(nullptr, touching, strokes, 8);
+        if (met) {
+            pixOr(sides, sides, met);
+            pixDestroy(&met);
+        }
+    }
+    pixDestroy(&touching);
+    pixDestroy(&thick);
+    pixDestroy(&strokes);
+}
+
 // Whitens the long straight lines of pix (8-bit, dark ink on light): rules, underlines and table
-// borders, which the engine reads as l, I or |. A line counts when it runs on longer than any
-// letter of text lineHeight tall could, and is thin: the strokes of a large heading, a shaded
-// box or a filled bar stay. Light grey borders count too (threshold is the level below which a
-// pixel is part of one).
+// borders, which the engine reads as l, I or |, and the sides of the boxes they draw. A line
+// counts when it runs on longer than any letter of text lineHeight tall could, and is thin: the
+// strokes of a large heading, a shaded box or a filled bar stay. Light grey borders count too
+// (threshold is the level below which a pixel is part of one).
 void removeLines(Pix *pix, int lineHeight, int threshold)
 {
     Pix *ink = pixThresholdToBinary(pix, threshold);
@@ -105,6 +150,7 @@ void removeLines(Pix *pix, int lineHeight, int threshold)
     if (lines && vertical && wideAreas && tallAreas) {
         pixSubtract(lines, lines, wideAreas);
         pixSubtract(vertical, vertical, tallAreas);
+        addBoxSides(ink, lines, vertical, lineHeight);
         pixOr(lines, lines, vertical);
         whiten(pix, lines);
     }
@@ -168,6 +214,8 @@ BandImage::BandImage(const QImage &rows)
         return;
     if (m_lineHeight > 0) {
         removeLines(m_pix, m_lineHeight, std::max(ground - lineContrast, 1));
+        if (const int measured = typicalLineHeight(m_pix, threshold))
+            m_lineHeight = measured;
         removeIcons(m_pix, m_lineHeight, threshold);
     }
     if (m_lineHeight > 0 && m_lineHeight < readableLineHeight) {

@@ -63,6 +63,7 @@ private slots:
     void fourBandsKeepTheirWords();
     void viewersFindPhrases_data();
     void viewersFindPhrases();
+    void bordersAreNotLetters_data();
     void bordersAreNotLetters();
     void headingsAndIcons_data();
     void headingsAndIcons();
@@ -236,10 +237,19 @@ void tst_TextLayer::viewersFindPhrases()
                  qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
 }
 
+void tst_TextLayer::bordersAreNotLetters_data()
+{
+    QTest::addColumn<bool>("boxes");
+    QTest::newRow("one grid") << false;
+    // Each cell a box of its own, two pixels apart, as a page's separate borders draw them.
+    QTest::newRow("a box to each cell") << true;
+}
+
 // Words in a table's cells, with its borders beside them, read as the words alone: a border is
 // no l, I or |.
 void tst_TextLayer::bordersAreNotLetters()
 {
+    QFETCH(bool, boxes);
     const QStringList words{"update", "extract", "armored", "cpio", "gnupg", "vimrc"};
     QImage picture(900, 700, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -251,10 +261,17 @@ void tst_TextLayer::bordersAreNotLetters()
         painter.setFont(font);
         painter.setPen(QPen(Qt::black, 1));
         const int rowHeight = 26;
-        for (int row = 0; row <= words.size(); ++row)
-            painter.drawLine(40, 100 + row * rowHeight, 640, 100 + row * rowHeight);
-        for (int x : {40, 42 + 0, 240, 440, 640})
-            painter.drawLine(x, 100, x, 100 + words.size() * rowHeight);
+        if (boxes) {
+            for (int row = 0; row < words.size(); ++row) {
+                for (int x : {40, 240, 440})
+                    painter.drawRect(x, 100 + row * rowHeight, 198, rowHeight - 2);
+            }
+        } else {
+            for (int row = 0; row <= words.size(); ++row)
+                painter.drawLine(40, 100 + row * rowHeight, 640, 100 + row * rowHeight);
+            for (int x : {40, 42 + 0, 240, 440, 640})
+                painter.drawLine(x, 100, x, 100 + words.size() * rowHeight);
+        }
         for (int row = 0; row < words.size(); ++row) {
             painter.drawText(QPointF(243, 100 + row * rowHeight + 18), words.at(row));
             painter.drawText(QPointF(443, 100 + row * rowHeight + 18),
@@ -265,7 +282,7 @@ void tst_TextLayer::bordersAreNotLetters()
     document.setPlacement(Pagination::Placement::None);
     QVERIFY(document.setPicture(picture));
     document.setTextLanguages(QStringLiteral("eng"));
-    const QString path = dir.filePath(QStringLiteral("borders.pdf"));
+    const QString path = dir.filePath(QStringLiteral("borders-%1.pdf").arg(boxes));
     QString error;
     QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
     const QStringList found = TestSupport::pdfWords(path);
