@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "document/document.h"
+#include "document/documentloader.h"
 #include "output/pdfexport.h"
 #include "output/pictureexport.h"
 #include "output/pictures/bandstream.h"
@@ -13,7 +14,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -269,6 +273,31 @@ Printing::Progress terminalProgress(QTextStream &err, const char *what)
     };
 }
 
+// Loads the inputs kept compressed, as the window does, placed and laid out as settings is:
+// each sheet then decodes only its own rows. Null, with error set, when they cannot be read
+// whole.
+std::unique_ptr<Document> loadCompressed(const Options &options, const Document &settings,
+                                         QString *error)
+{
+    DocumentLoader loader(options.inputs, options.stitch, &settings);
+    QEventLoop loop;
+    bool ended = false;
+    bool loaded = false;
+    QObject::connect(&loader, &DocumentLoader::finished, &loop, [&](bool ok) {
+        ended = true;
+        loaded = ok;
+        loop.quit();
+    });
+    loader.start();
+    if (!ended)
+        loop.exec();
+    if (!loaded || loader.document()->error() != PictureReader::LoadError::None) {
+        *error = loader.document()->errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<Document>(loader.takeDocument());
+}
+
 // Numbered pictures: bands written as they are cut while the picture decodes, or sheets once it
 // is loaded; all of them named only when all are whole.
 int runPictures(const Options &options, QTextStream &err, bool showProgress)
@@ -292,24 +321,33 @@ int runPictures(const Options &options, QTextStream &err, bool showProgress)
         document.setRowsDecoded(
                 [&stream](const QImage &picture, int rows) { stream.rowsDecoded(picture, rows); });
     }
-    const bool loaded = options.inputs.size() == 1
-            ? document.load(options.inputs.first())
-            : document.loadSeries(options.inputs, options.stitch);
+    // Sheets need the whole picture: from files it is kept compressed; standard input is read
+    // whole.
+    std::unique_ptr<Document> stored;
+    Document *loaded = &document;
+    if (!bands && !options.inputs.contains(QStringLiteral("-"))) {
+        stored = loadCompressed(options, document, &reason);
+        loaded = stored.get();
+    } else if (!(options.inputs.size() == 1 ? document.load(options.inputs.first())
+                                            : document.loadSeries(options.inputs, options.stitch))) {
+        reason = document.errorString();
+        loaded = nullptr;
+    }
     if (!loaded) {
         err << "pagimo-export: "
             << (options.inputs.size() == 1 ? options.inputs.first() + QStringLiteral(": ")
                                            : QString())
-            << document.errorString() << '\n';
+            << reason << '\n';
         err.flush();
         return BatchExporter::BadInput;
     }
-    document.editLayout(options.fourPages ? Pagination::FourUpLayout : Pagination::SingleLayout);
-    document.editMarginsTo(options.margins);
-    document.editPageNumbers(options.pageNumbers);
+    loaded->editLayout(options.fourPages ? Pagination::FourUpLayout : Pagination::SingleLayout);
+    loaded->editMarginsTo(options.margins);
+    loaded->editPageNumbers(options.pageNumbers);
     const Printing::Progress progress = showProgress
             ? terminalProgress(err, bands ? "\rband " : "\rpage ")
             : Printing::Progress();
-    if (!PictureExport::write(document, files, options.picture, progress, &reason,
+    if (!PictureExport::write(*loaded, files, options.picture, progress, &reason,
                               bands ? &stream : nullptr)) {
         err << "pagimo-export: cannot write " << options.output << ": " << reason << '\n';
         err.flush();

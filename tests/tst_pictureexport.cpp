@@ -516,6 +516,14 @@ void tst_PictureExport::refusals_data()
                                << 3 << "nonexistent";
     QTest::newRow("bad input") << QStringList{"--pictures", "bands", "/nonexistent.png", "x.png"}
                                << 1 << "nonexistent.png";
+    QTest::newRow("sheets, bad input")
+            << QStringList{"--pictures", "sheets", "/nonexistent.png", "x.png"} << 1
+            << "nonexistent.png";
+    // "CUT" stands for the input cut short: its data ends at a row.
+    QTest::newRow("bands, cut short")
+            << QStringList{"--pictures", "bands", "CUT", "x.png"} << 1 << "cut.png";
+    QTest::newRow("sheets, cut short")
+            << QStringList{"--pictures", "sheets", "CUT", "x.png"} << 1 << "cut.png";
 }
 
 void tst_PictureExport::refusals()
@@ -527,16 +535,25 @@ void tst_PictureExport::refusals()
     QVERIFY(QDir().mkpath(folder));
     const QString input =
             TestSupport::savePicture(TestSupport::textLines(300, 1000), folder, "in.png");
+    QFile whole(input);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QString cut = folder + "/cut.png";
+    QFile part(cut);
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.write(whole.readAll().left(int(whole.size() * 6 / 10)));
+    part.close();
     for (QString &argument : arguments) {
         if (argument == "IN")
             argument = input;
+        else if (argument == "CUT")
+            argument = cut;
         else if (argument == "x.png" || argument == "x" || argument == "x.pdf")
             argument = folder + "/" + argument;
     }
     QString err;
     QCOMPARE(exportPictures(arguments, &err), exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"in.png"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"cut.png", "in.png"}));
 }
 
 void tst_PictureExport::windowWritesWhatTheExporterWrites_data()
