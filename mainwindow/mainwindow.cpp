@@ -85,8 +85,9 @@ MainWindow::MainWindow()
     documentStatus = new QLabel;
     // As tall from the start as its text will be, so that the views do not shrink when it
     // first shows.
-    documentStatus->setMinimumHeight(
-            documentStatus->fontMetrics().boundingRect(tr("%1页 · %2 · 边距%3%")).height());
+    documentStatus->setMinimumHeight(documentStatus->fontMetrics()
+                                             .boundingRect(tr("%n页 · %1 · 边距%2%", nullptr, 1))
+                                             .height());
     statusBar()->addPermanentWidget(documentStatus);
     zoomStatus = new QLabel;
     statusBar()->addPermanentWidget(zoomStatus);
@@ -441,8 +442,7 @@ void MainWindow::updateDocumentStatus()
         return;
     }
     const bool four = doc->pagination().layout == Pagination::FourUpLayout;
-    QString text = tr("%1页 · %2 · 边距%3%")
-                           .arg(doc->pagination().sheets().size())
+    QString text = tr("%n页 · %1 · 边距%2%", nullptr, int(doc->pagination().sheets().size()))
                            .arg(four ? tr("每张四页") : tr("每张一页"))
                            .arg(doc->pagination().margins());
     // The paper, and whether the sheets are numbered.

@@ -352,6 +352,13 @@ void tst_Settings::catalogue()
              QStringLiteral("Software updates"));
     QCOMPARE(QCoreApplication::translate("FvUpdateConfirmDialog", "下载程序"),
              QStringLiteral("Download program"));
+    // A count is said in the singular for one.
+    for (const int sheets : {1, 3})
+        QCOMPARE(QCoreApplication::translate("MainWindow", "%n页 · %1 · 边距%2%", nullptr, sheets),
+                 QStringLiteral("%1 sheet%2 · %3 · margins %4%")
+                         .arg(sheets)
+                         .arg(sheets == 1 ? "" : "s")
+                         .arg("%1", "%2"));
     QCoreApplication::removeTranslator(&translator);
 }
 

@@ -268,9 +268,12 @@ E-mail: %3</translation>
         <source>%1 等%2张</source>
         <translation>%1 and others (%2 pictures)</translation>
     </message>
-    <message>
-        <source>%1页 · %2 · 边距%3%</source>
-        <translation>%1 sheets · %2 · margins %3%</translation>
+    <message numerus="yes">
+        <source>%n页 · %1 · 边距%2%</source>
+        <translation>
+            <numerusform>%n sheet · %1 · margins %2%</numerusform>
+            <numerusform>%n sheets · %1 · margins %2%</numerusform>
+        </translation>
     </message>
     <message>
         <source>每张四页</source>
