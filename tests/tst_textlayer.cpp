@@ -40,6 +40,21 @@ QImage writing(int width, int height, const QList<QPair<int, QString>> &lines,
     return image;
 }
 
+// Exports picture, one band a sheet as it is cut, with the text of languages read, to path;
+// the path, or an empty one with error set.
+QString exportRead(const QImage &picture, const QString &languages, const QString &path,
+                   QString *error)
+{
+    Document document;
+    document.setPlacement(Pagination::Placement::None);
+    if (!document.setPicture(picture)) {
+        *error = QStringLiteral("the picture is refused");
+        return QString();
+    }
+    document.setTextLanguages(languages);
+    return Printing::exportPdf(document, path, Printing::Progress(), error) ? path : QString();
+}
+
 QString pageText(const QList<QPair<QString, QRectF>> &words)
 {
     QString text;
@@ -221,14 +236,11 @@ void tst_TextLayer::viewersFindPhrases()
     QFETCH(QString, family);
     QFETCH(QString, line);
     QFETCH(QStringList, phrases);
-    Document document;
-    document.setPlacement(Pagination::Placement::None);
-    QVERIFY(document.setPicture(writing(900, 600, {{300, line}}, family, 28)));
-    document.setTextLanguages(languages);
-    const QString path =
-            dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag()));
     QString error;
-    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    const QString path = exportRead(
+            writing(900, 600, {{300, line}}, family, 28), languages,
+            dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag())), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
     QVERIFY(pdf);
     std::unique_ptr<Poppler::Page> page(pdf->page(0));
@@ -278,13 +290,11 @@ void tst_TextLayer::bordersAreNotLetters()
                              QStringLiteral("%1 MB").arg(row + 2));
         }
     }
-    Document document;
-    document.setPlacement(Pagination::Placement::None);
-    QVERIFY(document.setPicture(picture));
-    document.setTextLanguages(QStringLiteral("eng"));
-    const QString path = dir.filePath(QStringLiteral("borders-%1.pdf").arg(boxes));
     QString error;
-    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    const QString path =
+            exportRead(picture, QStringLiteral("eng"),
+                       dir.filePath(QStringLiteral("borders-%1.pdf").arg(boxes)), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
     const QStringList found = TestSupport::pdfWords(path);
     for (const QString &word : words)
         QVERIFY2(found.contains(word), qPrintable(found.join(QLatin1Char(' '))));
@@ -340,13 +350,10 @@ void tst_TextLayer::headingsAndIcons()
     }
     if (dark)
         picture.invertPixels();
-    Document document;
-    document.setPlacement(Pagination::Placement::None);
-    QVERIFY(document.setPicture(picture));
-    document.setTextLanguages(QStringLiteral("chi_sim+eng"));
-    const QString path = dir.filePath(QStringLiteral("notes-%1.pdf").arg(dark));
     QString error;
-    QVERIFY2(Printing::exportPdf(document, path, Printing::Progress(), &error), qPrintable(error));
+    const QString path = exportRead(picture, QStringLiteral("chi_sim+eng"),
+                                    dir.filePath(QStringLiteral("notes-%1.pdf").arg(dark)), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
     const QString text = TestSupport::pdfWords(path).join(QString()).remove(QLatin1Char(' '));
     QVERIFY2(text.contains(QStringLiteral("十二章")), qPrintable(text));
     for (const QString &title : titles)
