@@ -120,6 +120,9 @@ int main(int argc, char *argv[])
             "BT /F2 8 Tf 2 Tc 5 Tw 150 Tz 3 Ts 12 TL 40 1000 Td <00010002> Tj T* (x) ' 1 2 (y) \" "
             "ET",
             "BT /F1 60 Tf 0.7071 0.7071 -0.7071 0.7071 10 40 Tm (!!!) Tj /F1 8 Tf (####) Tj ET",
+            // Operands no reader could use: spacings that are names, an advance that overflows.
+            "BT /F1 8 Tf 40 100 Td /Wide /Tight (small) \" 1" + QByteArray(308, '0')
+                    + ".0 Tc (small) Tj ET",
     };
     for (int i = 0; i < contents.size(); ++i)
         write(path("placedtext", QStringLiteral("content-%1.txt").arg(i)), contents.at(i));
