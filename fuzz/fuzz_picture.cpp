@@ -17,9 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PictureReader::LoadError error = PictureReader::LoadError::None;
     QString reason;
     const QImage picture = PictureReader::decodeImage(bytes, false, &error, &reason);
-    // A picture or a reason, never both or neither.
-    if (picture.isNull() == (error == PictureReader::LoadError::None)
-        || picture.isNull() == reason.isEmpty())
+    // A picture or a reason, never neither; both only for a picture whose data ends early,
+    // which comes back as far as it goes.
+    if (error == PictureReader::LoadError::Incomplete) {
+        if (reason.isEmpty())
+            __builtin_trap();
+    } else if (picture.isNull() == (error == PictureReader::LoadError::None)
+               || picture.isNull() == reason.isEmpty()) {
         __builtin_trap();
+    }
     return 0;
 }
