@@ -6,6 +6,15 @@
 #include "fuzzsupport.h"
 #include "output/jpegcrop.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::startApplication();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -14,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QImageIOHandler::Transformations orientation(data[0] & 7);
     const int band = 16 + (data[0] >> 3) * 24;
     const QByteArray jpeg = FuzzSupport::bytes(data + 1, size - 1);
+    // Whether the data ends early is asked of a picture the decoding budget let through, as
+    // loading asks it: its size first, from the header.
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize declared = QImageReader(&buffer, "jpeg").size();
     int rows = 0, height = 0;
-    if (JpegCheck::endsEarly(jpeg, &rows, &height) && (rows < 0 || rows > height))
+    if (declared.isValid() && qint64(declared.width()) * declared.height() <= 16'000'000
+        && JpegCheck::endsEarly(jpeg, &rows, &height) && (rows < 0 || rows > height))
         __builtin_trap();
     const JpegCrop::Info info = JpegCrop::inspect(jpeg, orientation);
     if (!info.usable || qint64(info.stored.width()) * info.stored.height() > 4'000'000)
