@@ -66,12 +66,11 @@ int typicalLineHeight(const QImage &grey, int threshold)
     return typicalLineHeight(inkByRow, grey.width());
 }
 
-// The same of pix (8-bit) once its lines are gone: the sides of boxes around the text no longer
+// The same of ink (1-bit) once its lines are gone: the sides of boxes around the text no longer
 // make its lines look as tall as the boxes.
-int typicalLineHeight(Pix *pix, int threshold)
+int typicalLineHeight(Pix *ink)
 {
-    Pix *ink = pixThresholdToBinary(pix, threshold);
-    Numa *counts = ink ? pixCountPixelsByRow(ink, nullptr) : nullptr;
+    Numa *counts = pixCountPixelsByRow(ink, nullptr);
     std::vector<int> inkByRow;
     const int n = counts ? numaGetCount(counts) : 0;
     for (int y = 0; y < n; ++y) {
@@ -80,8 +79,7 @@ int typicalLineHeight(Pix *pix, int threshold)
         inkByRow.push_back(value);
     }
     numaDestroy(&counts);
-    pixDestroy(&ink);
-    return typicalLineHeight(inkByRow, pixGetWidth(pix));
+    return typicalLineHeight(inkByRow, pixGetWidth(ink));
 }
 
 // The band's grey rows as a Leptonica picture.
@@ -161,15 +159,12 @@ void removeLines(Pix *pix, int lineHeight, int threshold)
     pixDestroy(&ink);
 }
 
-// Whitens pictures among the text (8-bit, dark ink on light): the icon beside a note's title, a
-// bullet drawn as an image. The engine takes such a shape for a picture and drops the words
-// beside it. An icon is solid and larger than a letter, but smaller than a heading's letters,
-// which are thinner besides.
-void removeIcons(Pix *pix, int lineHeight, int threshold)
+// Whitens pictures among the text in pix (8-bit, dark ink on light; ink its dark pixels): the icon
+// beside a note's title, a bullet drawn as an image. The engine takes such a shape for a picture
+// and drops the words beside it. An icon is solid and larger than a letter, but smaller than a
+// heading's letters, which are thinner besides.
+void removeIcons(Pix *pix, Pix *ink, int lineHeight)
 {
-    Pix *ink = pixThresholdToBinary(pix, threshold);
-    if (!ink)
-        return;
     const int least = lineHeight + lineHeight / 4;
     const int most = 2 * lineHeight;
     Pix *larger = pixSelectBySize(ink, least, least, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr);
@@ -183,7 +178,6 @@ void removeIcons(Pix *pix, int lineHeight, int threshold)
     pixDestroy(&icons);
     pixDestroy(&sized);
     pixDestroy(&larger);
-    pixDestroy(&ink);
 }
 
 } // namespace
@@ -214,9 +208,14 @@ BandImage::BandImage(const QImage &rows)
         return;
     if (m_lineHeight > 0) {
         removeLines(m_pix, m_lineHeight, std::max(ground - lineContrast, 1));
-        if (const int measured = typicalLineHeight(m_pix, threshold))
-            m_lineHeight = measured;
-        removeIcons(m_pix, m_lineHeight, threshold);
+        // The ink left, for the lines' height and the icons.
+        Pix *ink = pixThresholdToBinary(m_pix, threshold);
+        if (ink) {
+            if (const int measured = typicalLineHeight(ink))
+                m_lineHeight = measured;
+            removeIcons(m_pix, ink, m_lineHeight);
+            pixDestroy(&ink);
+        }
     }
     if (m_lineHeight > 0 && m_lineHeight < readableLineHeight) {
         m_scale = std::min(double(readableLineHeight) / m_lineHeight, maxScale);
