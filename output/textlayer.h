@@ -43,6 +43,16 @@ struct Word
     int line = 0;
 };
 
+// Whether c belongs to a script written without spaces between its words: Han, kana, Hangul,
+// and the full-width punctuation and forms that stand among them.
+inline bool unspaced(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x2e80 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7af)
+            || (u >= 0xf900 && u <= 0xfaff) || (u >= 0xfe30 && u <= 0xfe4f)
+            || (u >= 0xff00 && u <= 0xffef);
+}
+
 // The package that brings the text reader, and what to tell people who do not have it.
 QString modulePackage();
 QString moduleMessage();

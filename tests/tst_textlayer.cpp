@@ -78,6 +78,7 @@ private slots:
     void fourBandsKeepTheirWords();
     void viewersFindPhrases_data();
     void viewersFindPhrases();
+    void hanAmongLatin();
     void bordersAreNotLetters_data();
     void bordersAreNotLetters();
     void headingsAndIcons_data();
@@ -240,6 +241,36 @@ void tst_TextLayer::viewersFindPhrases()
     const QString path = exportRead(
             writing(900, 600, {{300, line}}, family, 28), languages,
             dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag())), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    QVERIFY(pdf);
+    std::unique_ptr<Poppler::Page> page(pdf->page(0));
+    for (const QString &phrase : phrases)
+        QVERIFY2(!page->search(phrase).isEmpty(),
+                 qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
+}
+
+// With Chinese and English both asked for, the engine weighs each word's languages, and Han
+// characters beside Latin words can come out as Latin letters: in screenshot-sized text (13 px)
+// the lines below were read as "str HKEAS" and "AT AR sqrt(3), BAA". Such words are read again
+// with Chinese alone; the Latin words read well stay as they were.
+void tst_TextLayer::hanAmongLatin()
+{
+    const QStringList lines{
+            "Shell 脚本前端工具 (zenity, kdialog, and 带有 gettext 的 dialog 封装)",
+            "printf 命令替代 echo 命令。",
+            "xmessage(1)：在一个窗口中显示一条消息或疑问（X）",
+            "str 的长度为零",
+            "为了使用 sqrt(3)，必须使用 “-lm” 链接来自 libc6 软件包的库 “/usr/lib/libm.so”。",
+    };
+    const QStringList phrases{"的长度", "必须使用", "sqrt(3)", "libc6", "xmessage(1)", "kdialog"};
+    QList<QPair<int, QString>> drawn;
+    for (int i = 0; i < lines.size(); ++i)
+        drawn << qMakePair(40 + 30 * i, lines.at(i));
+    QString error;
+    const QString path = exportRead(
+            writing(900, 60 + 30 * lines.size(), drawn, "Noto Sans CJK SC", 13),
+            QStringLiteral("chi_sim+eng"), dir.filePath(QStringLiteral("mixed.pdf")), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
     QVERIFY(pdf);

@@ -9,16 +9,6 @@ namespace PdfExport {
 
 namespace {
 
-// Scripts written without spaces between their words: Han, kana, Hangul, and the full-width
-// punctuation and forms that stand among them.
-bool unspaced(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= 0x2e80 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7af)
-            || (u >= 0xf900 && u <= 0xfaff) || (u >= 0xfe30 && u <= 0xfe4f)
-            || (u >= 0xff00 && u <= 0xffef);
-}
-
 // The words as they are laid: a run of words on one line that meet between two characters of
 // an unspaced script becomes one string over their boxes, so that a viewer reads no space
 // inside 传输算法 and finds it whole.
@@ -29,8 +19,8 @@ QVector<TextLayer::Word> laidWords(const QVector<TextLayer::Word> &words)
     for (const TextLayer::Word &word : words) {
         if (!laid.isEmpty() && !word.text.isEmpty()) {
             TextLayer::Word &last = laid.last();
-            if (last.line == word.line && !last.text.isEmpty() && unspaced(last.text.back())
-                && unspaced(word.text.front()) && word.box.left() >= last.box.left()) {
+            if (last.line == word.line && !last.text.isEmpty() && TextLayer::unspaced(last.text.back())
+                && TextLayer::unspaced(word.text.front()) && word.box.left() >= last.box.left()) {
                 last.text += word.text;
                 last.box |= word.box;
                 continue;
