@@ -324,6 +324,7 @@ bool TesseractReader::read(const QImage &rows, const QPoint &origin, const QStri
     };
     QVector<Found> found;
     QVector<int> heights;
+    QVector<int> lineHeights;
     for (const Read &read : qAsConst(reads)) {
         Found entry;
         entry.word = TextLayer::Word{read.text, toBand(read.box), read.line};
@@ -332,10 +333,18 @@ bool TesseractReader::read(const QImage &rows, const QPoint &origin, const QStri
         // Every word of a line stands on the line's foot and takes its height, so that viewers
         // read the line as one.
         entry.line = read.lineBox.isValid() ? toBand(read.lineBox) : QRect();
-        if (!entry.cutAtTop && !entry.cutAtBottom)
+        if (!entry.cutAtTop && !entry.cutAtBottom) {
             heights << entry.word.box.height();
+            if (entry.line.isValid() && (found.isEmpty() || found.last().word.line != read.line))
+                lineHeights << entry.line.height();
+        }
         found << entry;
     }
+    // Lines of about the band's usual height take that height, standing on their own foot:
+    // viewers keep lines whose sizes differ in blocks of their own, and a phrase that runs on to
+    // the next line of its paragraph is then not found.
+    std::sort(lineHeights.begin(), lineHeights.end());
+    const int usualLine = lineHeights.isEmpty() ? 0 : lineHeights.at(lineHeights.size() / 2);
     // A word at the band's edge that stands less than half as tall as the band's words is
     // mostly in the band beside.
     std::sort(heights.begin(), heights.end());
@@ -344,9 +353,13 @@ bool TesseractReader::read(const QImage &rows, const QPoint &origin, const QStri
         if ((entry.cutAtTop || entry.cutAtBottom) && entry.word.box.height() * 2 < typical)
             continue;
         TextLayer::Word word = entry.word;
-        if (entry.line.isValid())
-            word.box.setCoords(word.box.left(), entry.line.top(), word.box.right(),
+        if (entry.line.isValid()) {
+            const int height = std::abs(entry.line.height() - usualLine) * 4 <= usualLine
+                    ? usualLine
+                    : entry.line.height();
+            word.box.setCoords(word.box.left(), entry.line.bottom() + 1 - height, word.box.right(),
                                entry.line.bottom());
+        }
         word.box &= QRect(QPoint(0, 0), rows.size());
         if (word.box.isEmpty())
             continue;

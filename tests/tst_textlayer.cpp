@@ -213,40 +213,54 @@ void tst_TextLayer::viewersFindPhrases_data()
 {
     QTest::addColumn<QString>("languages");
     QTest::addColumn<QString>("family");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("phrases");
+    QTest::addColumn<int>("flags");
     QTest::newRow("Chinese") << "chi_sim+eng"
-                             << "Noto Sans CJK SC"
-                             << "差分传输算法只会发送文件的变化部分"
-                             << QStringList{"传输算法", "只会发送", "变化部分"};
+                             << "Noto Sans CJK SC" << QStringList{"差分传输算法只会发送文件的变化部分"}
+                             << QStringList{"传输算法", "只会发送", "变化部分"} << 0;
     QTest::newRow("English") << "eng"
                              << "Liberation Sans"
-                             << "the transfer algorithm sends only the changes"
-                             << QStringList{"transfer algorithm sends", "only the changes"};
+                             << QStringList{"the transfer algorithm sends only the changes"}
+                             << QStringList{"transfer algorithm sends", "only the changes"} << 0;
     QTest::newRow("Chinese and English")
             << "chi_sim+eng"
-            << "Noto Sans CJK SC"
-            << "使用 rsync 命令同步目录" << QStringList{"rsync", "同步目录", "使用"};
+            << "Noto Sans CJK SC" << QStringList{"使用 rsync 命令同步目录"}
+            << QStringList{"rsync", "同步目录", "使用"} << 0;
+    // The second line has no descenders, so the engine sees it shorter than the others.
+    QTest::newRow("a paragraph's lines")
+            << "eng"
+            << "Liberation Sans"
+            << QStringList{"Install the programs you build from their source apart, to avoid",
+                           "a collision with the ones the distribution installs, and then",
+                           "keep their files away from the packaged ones."}
+            << QStringList{"to avoid a collision", "and then keep their"}
+            << int(Poppler::Page::AcrossLines);
 }
 
 // What a viewer's search finds (poppler's, which several viewers use): phrases that run across
-// the reader's words, with no space put between Chinese characters.
+// the reader's words, with no space put between Chinese characters, and on to the next line of
+// a paragraph where the viewer looks across lines.
 void tst_TextLayer::viewersFindPhrases()
 {
     QFETCH(QString, languages);
     QFETCH(QString, family);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
     QFETCH(QStringList, phrases);
+    QFETCH(int, flags);
+    QList<QPair<int, QString>> drawn;
+    for (int i = 0; i < lines.size(); ++i)
+        drawn << qMakePair(300 + 36 * i, lines.at(i));
     QString error;
     const QString path = exportRead(
-            writing(900, 600, {{300, line}}, family, 28), languages,
+            writing(900, 600, drawn, family, 28), languages,
             dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag())), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
     QVERIFY(pdf);
     std::unique_ptr<Poppler::Page> page(pdf->page(0));
     for (const QString &phrase : phrases)
-        QVERIFY2(!page->search(phrase).isEmpty(),
+        QVERIFY2(!page->search(phrase, Poppler::Page::SearchFlags(flags)).isEmpty(),
                  qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
 }
 
