@@ -67,6 +67,12 @@ for page in "${pages[@]}"; do
     chrome --window-size=1080,"$height" --screenshot="$PWD/$out/$page.png" "file://$PWD/$out/$page.html" >/dev/null
     bench/htmlpage.py truth "$out/$page.html" "$out/$page.txt"
     bench/htmlpage.py phrases "$kind" "$out/$page.txt" "$phrase_count" "$out/$page-phrases.txt"
+    # The phrases the page shows on one line (at the screenshot's width): a search within a line
+    # can find no other, however well the text is read.
+    LINES=1 bench/htmlpage.py page "${sources[$kind]}" "$out/$page-lines.html" "$theme" ${cut:+"$cut"}
+    chrome --window-size=1080,1000 --dump-dom "file://$PWD/$out/$page-lines.html" > "$out/$page-dumped.html"
+    bench/htmlpage.py shown "$out/$page-dumped.html" "$out/$page-shown.txt"
+    bench/htmlpage.py oneline "$kind" "$out/$page-shown.txt" "$out/$page-phrases.txt" > "$out/$page-oneline.txt"
     # The whole page, not a blank or cut-off one: its size, and ink at its foot. Its top and foot
     # are kept as PNGs to look at.
     /usr/bin/python3 - "$out/$page" "$height" <<'PY'
@@ -174,11 +180,13 @@ for page, content in zip(pages, contents):
 print(f"{total - outside}/{total}")
 PY
 }
-# Phrases the search finds: "within a line (across lines)", the missed ones kept in a file.
+# Phrases the search finds: "within a line [of those the page shows on one line] (across
+# lines)", the missed ones kept in files.
 phrases() { # PAGE PDF
-    local result
-    result=$(build-bench/bench/pagimo_phrasesearch "$2" "$out/$1-phrases.txt" "${2%.pdf}-missed.txt" 2>/dev/null)
-    echo "${result% *} (${result#* } across lines)"
+    local result shown
+    result=$(build-bench/bench/pagimo_phrasesearch "$2" "$out/$1-phrases.txt" "${2%.pdf}-missed.txt" "${2%.pdf}-missed-in-line.txt" 2>/dev/null)
+    shown=$(wc -l < "$out/$1-oneline.txt")
+    echo "${result% *} [$((shown - $(grep -cxF -f "${2%.pdf}-missed-in-line.txt" "$out/$1-oneline.txt" || true)))/$shown on one line] (${result#* } across lines)"
 }
 # Of the phrases no search finds, how many the PDF's text holds once white space is taken out of
 # both: the reader saw the characters but spaced them otherwise.
@@ -202,7 +210,7 @@ threads_said() { [ -n "${threads[$1]:-}" ] && echo "one thread" || echo "default
     echo "Machine: $(nproc) cores; $(date +%F); load average $load_before before, $load_after after."
     echo "Chapter $chapter of the Debian Reference ($(dpkg-query -W -f='${Version}' debian-reference-en)), 1080 px wide screenshots by Chromium $(dpkg-query -W -f='${Version}' chromium)${sections:+, cut before section $sections}. Rounds: $rounds, pagimo-export --ocr and tesseract in turn; medians, and the median of the per-round ratios."
     echo "tesseract on the top 2000 rows: $(sed ':a;N;$!ba;s/\n/; /g' "$out/crop.log"); timed at its faster."
-    echo "Phrases: $phrase_count a page drawn from its own text (three words, or four Han characters), found by poppler's Page::search with default flags (case-sensitive, within a line); in brackets, also across lines."
+    echo "Phrases: $phrase_count a page drawn from its own text (three words, or four Han characters), found by poppler's Page::search with default flags (case-sensitive, within a line); in square brackets, of the phrases the page shows on one line at 1080 px (laid out by Chromium, read back from its DOM), those found within a line; in round brackets, also across lines."
     echo
     echo "| page | rows | languages | pagimo-export --ocr (s) | tesseract (s) | pagimo / tesseract | words found: pagimo | tesseract | phrases found: pagimo | tesseract | PDF without text → with (bytes) | added | words inside their band's place |"
     echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"

@@ -1,8 +1,10 @@
 // Counts the phrases a PDF viewer's search finds in a PDF: poppler's own Page::search, with its
 // default flags (case-sensitive, within a line) and again allowing a match to run on from the end
 // of a line to the next. A phrase counts when some page holds it. Prints "found/total" for both,
-// and writes the phrases neither search finds to MISSED.txt when given, a line each.
-// Usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt]   (a phrase a line, UTF-8)
+// and writes the phrases neither search finds to MISSED.txt when given, and those the search
+// within a line misses to MISSED-IN-LINE.txt, a line each.
+// Usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt [MISSED-IN-LINE.txt]]
+//        (a phrase a line, UTF-8)
 
 #include <poppler-qt5.h>
 
@@ -17,8 +19,9 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr,
+                     "usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt [MISSED-IN-LINE.txt]]\n");
         return 2;
     }
     const std::unique_ptr<Poppler::Document> document(
@@ -47,10 +50,17 @@ int main(int argc, char *argv[])
         }
         return false;
     };
-    QFile missed(argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
-    if (argc == 4 && !missed.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
+    QFile missed;
+    QFile missedInLine;
+    for (QFile *list : {&missed, &missedInLine}) {
+        const int arg = list == &missed ? 3 : 4;
+        if (argc <= arg)
+            continue;
+        list->setFileName(QString::fromLocal8Bit(argv[arg]));
+        if (!list->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", argv[arg]);
+            return 1;
+        }
     }
     int withinLine = 0;
     int acrossLines = 0;
@@ -61,6 +71,8 @@ int main(int argc, char *argv[])
         acrossLines += across;
         if (!across && missed.isOpen())
             missed.write(phrase.toUtf8() + '\n');
+        if (!plain && missedInLine.isOpen())
+            missedInLine.write(phrase.toUtf8() + '\n');
     }
     std::printf("%d/%lld %d/%lld\n", withinLine, static_cast<long long>(phrases.size()),
                 acrossLines, static_cast<long long>(phrases.size()));
