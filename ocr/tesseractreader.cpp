@@ -231,7 +231,8 @@ QVector<Read> withSecondLook(const QVector<Read> &line, const QVector<Read> &aga
 }
 
 // Reads again, with api (loaded with the unspaced languages alone), each line of reads that
-// holds a doubtful word, and takes what withSecondLook() finds.
+// holds a doubtful word (the part of it from the first doubtful word to the last), and takes
+// what withSecondLook() finds.
 void lookAgain(tesseract::TessBaseAPI &api, Pix *pix, QVector<Read> *reads,
                tesseract::ETEXT_DESC *monitor, const std::atomic_bool *cancel)
 {
@@ -254,8 +255,18 @@ void lookAgain(tesseract::TessBaseAPI &api, Pix *pix, QVector<Read> *reads,
             result << line;
             continue;
         }
+        // The stretch of the line from its first doubtful word to its last, with a margin of
+        // about a character each side.
+        QRect doubtfulPart;
+        for (const Read &read : line) {
+            if (doubtful(read))
+                doubtfulPart |= read.box;
+        }
         const int pad = qMax(2, lineBox.height() / 4);
-        const QRect area = lineBox.adjusted(-pad, -pad, pad, pad) & whole;
+        const QRect area = QRect(QPoint(doubtfulPart.left() - lineBox.height(), lineBox.top() - pad),
+                                 QPoint(doubtfulPart.right() + lineBox.height(),
+                                        lineBox.bottom() + pad))
+                & whole;
         api.SetRectangle(area.left(), area.top(), area.width(), area.height());
         if (api.Recognize(monitor) != 0 || stopped(cancel)) {
             result << line;
