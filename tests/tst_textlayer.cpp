@@ -55,6 +55,22 @@ QString exportRead(const QImage &picture, const QString &languages, const QStrin
     return Printing::exportPdf(document, path, Printing::Progress(), error) ? path : QString();
 }
 
+// The first of phrases that a viewer's search (poppler's) does not find on the first page of
+// the PDF at path, with the page's text; empty when it finds them all.
+QString firstMissing(const QString &path, const QStringList &phrases,
+                     Poppler::Page::SearchFlags flags = Poppler::Page::NoSearchFlags)
+{
+    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
+    std::unique_ptr<Poppler::Page> page(pdf ? pdf->page(0) : nullptr);
+    if (!page)
+        return path + QStringLiteral(" cannot be read");
+    for (const QString &phrase : phrases) {
+        if (page->search(phrase, flags).isEmpty())
+            return phrase + QStringLiteral(" not found in: ") + page->text(QRectF());
+    }
+    return QString();
+}
+
 QString pageText(const QList<QPair<QString, QRectF>> &words)
 {
     QString text;
@@ -256,12 +272,8 @@ void tst_TextLayer::viewersFindPhrases()
             writing(900, 600, drawn, family, 28), languages,
             dir.filePath(QStringLiteral("phrases-%1.pdf").arg(QTest::currentDataTag())), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
-    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
-    QVERIFY(pdf);
-    std::unique_ptr<Poppler::Page> page(pdf->page(0));
-    for (const QString &phrase : phrases)
-        QVERIFY2(!page->search(phrase, Poppler::Page::SearchFlags(flags)).isEmpty(),
-                 qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
+    const QString missing = firstMissing(path, phrases, Poppler::Page::SearchFlags(flags));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 // With Chinese and English both asked for, the engine weighs each word's languages, and Han
@@ -286,12 +298,8 @@ void tst_TextLayer::hanAmongLatin()
             writing(900, 60 + 30 * lines.size(), drawn, "Noto Sans CJK SC", 13),
             QStringLiteral("chi_sim+eng"), dir.filePath(QStringLiteral("mixed.pdf")), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
-    std::unique_ptr<Poppler::Document> pdf(Poppler::Document::load(path));
-    QVERIFY(pdf);
-    std::unique_ptr<Poppler::Page> page(pdf->page(0));
-    for (const QString &phrase : phrases)
-        QVERIFY2(!page->search(phrase).isEmpty(),
-                 qPrintable(phrase + QStringLiteral(" not found in: ") + page->text(QRectF())));
+    const QString missing = firstMissing(path, phrases);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void tst_TextLayer::bordersAreNotLetters_data()
