@@ -20,8 +20,9 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 3 || argc > 5) {
-        std::fprintf(stderr,
-                     "usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt [MISSED-IN-LINE.txt]]\n");
+        std::fprintf(
+                stderr,
+                "usage: pagimo_phrasesearch PDF PHRASES.txt [MISSED.txt [MISSED-IN-LINE.txt]]\n");
         return 2;
     }
     const std::unique_ptr<Poppler::Document> document(

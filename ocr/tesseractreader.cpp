@@ -263,9 +263,9 @@ void lookAgain(tesseract::TessBaseAPI &api, Pix *pix, QVector<Read> *reads,
                 doubtfulPart |= read.box;
         }
         const int pad = qMax(2, lineBox.height() / 4);
-        const QRect area = QRect(QPoint(doubtfulPart.left() - lineBox.height(), lineBox.top() - pad),
-                                 QPoint(doubtfulPart.right() + lineBox.height(),
-                                        lineBox.bottom() + pad))
+        const QRect area =
+                QRect(QPoint(doubtfulPart.left() - lineBox.height(), lineBox.top() - pad),
+                      QPoint(doubtfulPart.right() + lineBox.height(), lineBox.bottom() + pad))
                 & whole;
         api.SetRectangle(area.left(), area.top(), area.width(), area.height());
         if (api.Recognize(monitor) != 0 || stopped(cancel)) {

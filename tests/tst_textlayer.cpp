@@ -233,7 +233,8 @@ void tst_TextLayer::viewersFindPhrases_data()
     QTest::addColumn<QStringList>("phrases");
     QTest::addColumn<int>("flags");
     QTest::newRow("Chinese") << "chi_sim+eng"
-                             << "Noto Sans CJK SC" << QStringList{"差分传输算法只会发送文件的变化部分"}
+                             << "Noto Sans CJK SC"
+                             << QStringList{"差分传输算法只会发送文件的变化部分"}
                              << QStringList{"传输算法", "只会发送", "变化部分"} << 0;
     QTest::newRow("English") << "eng"
                              << "Liberation Sans"

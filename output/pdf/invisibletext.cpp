@@ -19,8 +19,9 @@ QVector<TextLayer::Word> laidWords(const QVector<TextLayer::Word> &words)
     for (const TextLayer::Word &word : words) {
         if (!laid.isEmpty() && !word.text.isEmpty()) {
             TextLayer::Word &last = laid.last();
-            if (last.line == word.line && !last.text.isEmpty() && TextLayer::unspaced(last.text.back())
-                && TextLayer::unspaced(word.text.front()) && word.box.left() >= last.box.left()) {
+            if (last.line == word.line && !last.text.isEmpty()
+                && TextLayer::unspaced(last.text.back()) && TextLayer::unspaced(word.text.front())
+                && word.box.left() >= last.box.left()) {
                 last.text += word.text;
                 last.box |= word.box;
                 continue;
