@@ -7,7 +7,6 @@
 #include "output/pictures/picturefiles.h"
 #include "output/printing.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,11 +29,6 @@ QImage rowsOf(const QImage &picture, const QRect &rows)
 {
     return QImage(picture.constScanLine(rows.top()), picture.width(), rows.height(),
                   picture.bytesPerLine(), picture.format());
-}
-
-QString cannotEncode()
-{
-    return QCoreApplication::translate("BandStream", "无法编码图片");
 }
 
 } // namespace

@@ -246,6 +246,11 @@ bool PictureFiles::rename(const QStringList &targets, QString *error)
     return true;
 }
 
+QString cannotEncode()
+{
+    return QCoreApplication::translate("BandStream", "无法编码图片");
+}
+
 bool addInOrder(PictureFiles &files, int from, int total,
                 const std::function<QFuture<QByteArray>(int)> &start,
                 const std::function<int(int)> &inFlight,
@@ -263,7 +268,7 @@ bool addInOrder(PictureFiles &files, int from, int total,
         const QByteArray data = working.front().result();
         working.pop_front();
         if (data.isEmpty())
-            failure = QCoreApplication::translate("BandStream", "无法编码图片");
+            failure = cannotEncode();
         else
             files.add(data, &failure);
         if (!failure.isEmpty())

@@ -62,6 +62,9 @@ private:
     bool inputRefused = false;
 };
 
+// Why a picture was not written when its encoder gave nothing back.
+QString cannotEncode();
+
 // Adds pictures from to total - 1 to files, in order, each made on a worker by start(index):
 // while picture i is written, at most inFlight(i) are made at a time. progress gets (i + 1,
 // total) after each. False, with error set, when one cannot be encoded (its data is empty), the
