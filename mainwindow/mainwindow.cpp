@@ -34,6 +34,14 @@
 
 namespace {
 
+// Shows text in a status label. A screen reader says the label's name (文档状态, 缩放) and not
+// its text, so the text is its description too.
+void showStatus(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
 QGraphicsScene *makeScene()
 {
     auto *scene = new QGraphicsScene;
@@ -124,7 +132,7 @@ MainWindow::MainWindow()
     connect(undoGroup, &QUndoGroup::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     connect(mainViewWidget, &MainView::zoomChanged, this, [this](double zoom) {
-        zoomStatus->setText(doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
+        showStatus(zoomStatus, doc->isEmpty() ? QString() : tr("缩放 %1%").arg(qRound(zoom * 100)));
         // Each zoom step is offered while it can go its way.
         updateActions();
     });
@@ -438,7 +446,7 @@ void MainWindow::updateActions()
 void MainWindow::updateDocumentStatus()
 {
     if (doc->isEmpty()) {
-        documentStatus->clear();
+        showStatus(documentStatus, QString());
         return;
     }
     const bool four = doc->pagination().layout == Pagination::FourUpLayout;
@@ -451,6 +459,6 @@ void MainWindow::updateDocumentStatus()
                       .remove(QLatin1Char('&'));
     if (doc->pagination().showPageNumbers)
         text += QStringLiteral(" · ") + tr("页码");
-    documentStatus->setText(text);
+    showStatus(documentStatus, text);
     updateActions();
 }

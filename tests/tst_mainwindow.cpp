@@ -12,6 +12,7 @@
 #include "widgets/helpdialog.h"
 #include "widgets/popup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -734,8 +735,16 @@ void tst_MainWindow::marginLimitsAndStatus()
     QVERIFY(!window.actions().shrinkAct->isEnabled());
     QVERIFY(window.findChild<QLabel *>(QString(), Qt::FindChildrenRecursively) != nullptr);
     bool found = false;
-    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
-        found = found || label->text().contains(QStringLiteral("边距30%"));
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("边距30%")))
+            continue;
+        found = true;
+        // A screen reader hears the label's name and, as its description, what it shows.
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("文档状态"));
+        QCOMPARE(heard->text(QAccessible::Description), label->text());
+    }
     QVERIFY(found);
     for (int i = 0; i < 6; ++i)
         window.actions().extandAct->trigger();
